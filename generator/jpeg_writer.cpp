@@ -6,6 +6,7 @@
 #include <string>
 
 #include "generate_font_previews.h"
+#include "jpeg_huffman.h"
 #include "jpeg_trap.h"
 
 namespace generate_font_previews {
@@ -114,7 +115,10 @@ std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tabl
     case HuffmanTables::optimal:
       break;
   }
-  return encode_with_libjpeg(image, true);
+  // The plain encoding quantises every coefficient exactly as the optimising pass would;
+  // recoding its symbols with tables built from their counts gives the same file at a
+  // fraction of the cost of libjpeg's second pass over stored coefficients.
+  return recode_with_optimal_tables(encode_with_libjpeg(image, false));
 }
 
 }  // namespace generate_font_previews
