@@ -1,6 +1,7 @@
 #include "jpeg_huffman.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <queue>
@@ -45,141 +46,190 @@ Codes canonical_codes(const HuffmanTable& table) {
   return codes;
 }
 
-// A decoder for one table: the first LOOKAHEAD bits of the input index a table that gives
-// the symbol and code length of every code at most that long; longer codes take the
-// length-by-length search of the canonical code's limits.
-constexpr int LOOKAHEAD = 10;
+// A decoder for one table. The first LOOKAHEAD bits of the input index a table that
+// answers every code at most that long, together with the symbol's extra bits where those
+// fit in the lookahead too; longer codes take the search through the canonical code's
+// limits, length by length.
+constexpr unsigned LOOKAHEAD = 11;
+
+// A symbol as the recoder keeps it: symbol in bits 0-7, table (class << 4 | id) in bits
+// 8-12, count of extra bits in bits 13-16, the extra bits themselves from bit 17.
+constexpr unsigned ENTRY_SIZE_SHIFT = 13;
+constexpr unsigned ENTRY_EXTRA_SHIFT = 17;
+constexpr std::uint32_t ENTRY_SYMBOL_MASK = 0x1FFF;  // table and symbol
+// Table numbers 8 + component stand for a blank block of that component: a DC difference
+// of 0 and an immediate end of block.
+constexpr std::uint32_t BLANK_BLOCK_SLOT = 8;
 
 struct Decoder {
-  std::array<std::uint16_t, 1u << LOOKAHEAD> fast{};  // length << 8 | symbol; 0: longer code
-  std::array<std::int32_t, 18> max_code{};            // largest code of each length, or -1
-  std::array<std::int32_t, 17> first_index{};         // values[] index of the first such code
+  // The symbol's entry without its extra bits in bits 0-16, the code length in bits 17-21,
+  // code length plus extra bits in bits 22-26 when they fit the lookahead (else 0);
+  // all zero for a code longer than the lookahead.
+  std::array<std::uint32_t, 1u << LOOKAHEAD> fast{};
+  std::array<std::int32_t, 18> max_code{};     // largest code of each length, or -1
+  std::array<std::int32_t, 17> first_index{};  // values[] index of the first such code
   std::array<std::int32_t, 17> first_code{};
-  std::vector<std::uint8_t> values;
+  std::array<std::uint32_t, 256> entry_of_value{};  // the entry of values[i]
   bool present = false;
 };
 
-Decoder make_decoder(const HuffmanTable& table) {
-  Decoder d;
+// A baseline scan's symbols: DC categories 0-11; AC run/size with sizes 1-10, end of
+// block (0x00) and a run of sixteen zeros (0xF0).
+bool usable_symbol(bool dc, unsigned symbol) {
+  if (dc) return symbol <= 11;
+  const unsigned size = symbol & 0x0F;
+  return size != 0 ? size <= 10 : symbol == 0x00 || symbol == 0xF0;
+}
+
+void make_decoder(Decoder& d, const HuffmanTable& table, unsigned slot) {
+  d = Decoder{};
   d.present = true;
-  d.values = table.values;
+  const bool dc = (slot >> 4) == 0;
   std::int32_t code = 0;
   std::int32_t index = 0;
-  for (int len = 1; len <= 16; ++len) {
-    const int n = table.bits[static_cast<std::size_t>(len)];
-    d.first_index[static_cast<std::size_t>(len)] = index;
-    d.first_code[static_cast<std::size_t>(len)] = code;
-    d.max_code[static_cast<std::size_t>(len)] = n > 0 ? code + n - 1 : -1;
-    if (len <= LOOKAHEAD) {
-      for (int i = 0; i < n; ++i) {
-        const int shift = LOOKAHEAD - len;
-        const std::uint16_t entry = static_cast<std::uint16_t>(
-            len << 8 | table.values[static_cast<std::size_t>(index + i)]);
-        const std::size_t from = static_cast<std::size_t>(code + i) << shift;
-        std::fill_n(d.fast.begin() + static_cast<long>(from), std::size_t{1} << shift, entry);
-      }
+  for (unsigned len = 1; len <= 16; ++len) {
+    const int n = table.bits[len];
+    d.first_index[len] = index;
+    d.first_code[len] = code;
+    d.max_code[len] = n > 0 ? code + n - 1 : -1;
+    for (int i = 0; i < n; ++i) {
+      const unsigned symbol = table.values[static_cast<std::size_t>(index + i)];
+      if (!usable_symbol(dc, symbol)) recode_failure("Huffman table with an invalid symbol");
+      const unsigned size = dc ? symbol : symbol & 0x0F;
+      const std::uint32_t entry = size << ENTRY_SIZE_SHIFT | slot << 8 | symbol;
+      d.entry_of_value[static_cast<std::size_t>(index + i)] = entry;
+      if (len > LOOKAHEAD) continue;
+      const unsigned total = len + size <= LOOKAHEAD ? len + size : 0;
+      const unsigned shift = LOOKAHEAD - len;
+      const std::size_t from = static_cast<std::size_t>(code + i) << shift;
+      std::fill_n(d.fast.begin() + static_cast<long>(from), std::size_t{1} << shift,
+                  entry | len << 17 | total << 22);
     }
     code = (code + n) << 1;
     index += n;
   }
   d.max_code[17] = 0x7FFFFFFF;  // guarantees the search ends; a code found there is invalid
-  return d;
 }
 
-// Reads the entropy-coded data with the stuffed zero bytes already removed.
+std::uint64_t to_big_endian(std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
+  return w;
+}
+
+// Reads the entropy-coded data with the stuffed zero bytes already removed. The buffer must
+// be followed by READER_SLACK readable bytes (zeros), so that loading never checks the end.
+constexpr std::size_t READER_SLACK = 512;
+
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t size) : data_(data), end_(data + size) {}
+  BitReader(const std::uint8_t* data, std::size_t size) : start_(data), next_(data), size_(size) {}
 
-  std::uint32_t peek(int n) {
-    if (count_ < n) refill();
-    return static_cast<std::uint32_t>(acc_ >> (64 - n));
+  // Tops the accumulator up to at least 56 bits with one unaligned load.
+  void refill() {
+    std::uint64_t word;
+    std::memcpy(&word, next_, 8);
+    acc_ |= to_big_endian(word) >> count_;
+    next_ += (63 - count_) >> 3;
+    count_ |= 56;
   }
-  void skip(int n) {
+  // The next n bits (n <= 32, available after a refill).
+  std::uint32_t peek(unsigned n) const {
+    return n == 0 ? 0 : static_cast<std::uint32_t>(acc_ >> (64 - n));
+  }
+  void skip(unsigned n) {
     acc_ <<= n;
     count_ -= n;
   }
-  // Whether the reader has run past the data into the zero padding after it.
-  bool overrun() const { return past_end_ > 0 && static_cast<int>(past_end_ * 8) > count_; }
+  // Whether the loads have gone well into the slack: the caller stops there, before a
+  // load could leave the buffer.
+  bool near_end() const { return next_ > start_ + size_ + 8; }
+  // Whether more bits were taken than the data holds.
+  bool overrun() const { return static_cast<std::size_t>(next_ - start_) * 8 - count_ > size_ * 8; }
 
  private:
-  void refill() {
-    while (count_ <= 56) {
-      std::uint64_t byte = 0;
-      if (data_ < end_) {
-        byte = *data_++;
-      } else {
-        ++past_end_;
-      }
-      acc_ |= byte << (56 - count_);
-      count_ += 8;
-    }
-  }
-
-  const std::uint8_t* data_;
-  const std::uint8_t* end_;
+  const std::uint8_t* start_;
+  const std::uint8_t* next_;
+  std::size_t size_;
   std::uint64_t acc_ = 0;
-  int count_ = 0;
-  std::size_t past_end_ = 0;
+  unsigned count_ = 0;
 };
 
-int decode_symbol(const Decoder& d, BitReader& in) {
+// Takes the next symbol and its extra bits; the reader holds at least 27 bits.
+inline std::uint32_t decode_entry(const Decoder& d, BitReader& in) {
   const std::uint32_t look = in.peek(LOOKAHEAD);
-  const std::uint16_t entry = d.fast[look];
-  if (entry != 0) {
-    in.skip(entry >> 8);
-    return entry & 0xFF;
+  const std::uint32_t fast = d.fast[look];
+  const std::uint32_t total = fast >> 22;
+  if (total != 0) [[likely]] {
+    const std::uint32_t size = fast >> ENTRY_SIZE_SHIFT & 0x0F;
+    in.skip(total);
+    const std::uint32_t extra = look >> (LOOKAHEAD - total) & ((1u << size) - 1);
+    return (fast & 0x1FFFF) | extra << ENTRY_EXTRA_SHIFT;
   }
-  const std::uint32_t bits16 = in.peek(16);
-  int len = LOOKAHEAD + 1;
-  std::int32_t code = static_cast<std::int32_t>(bits16 >> (16 - len));
-  while (code > d.max_code[static_cast<std::size_t>(len)]) {
-    ++len;
-    if (len > 16) recode_failure("invalid Huffman code in the scan");
-    code = static_cast<std::int32_t>(bits16 >> (16 - len));
+  std::uint32_t entry = fast & 0x1FFFF;
+  unsigned len = fast >> 17 & 0x1F;
+  if (len == 0) {
+    const std::uint32_t bits16 = in.peek(16);
+    len = LOOKAHEAD + 1;
+    std::int32_t code = static_cast<std::int32_t>(bits16 >> (16 - len));
+    while (code > d.max_code[len]) {
+      ++len;
+      if (len > 16) recode_failure("invalid Huffman code in the scan");
+      code = static_cast<std::int32_t>(bits16 >> (16 - len));
+    }
+    entry =
+        d.entry_of_value[static_cast<std::size_t>(d.first_index[len] + code - d.first_code[len])];
   }
   in.skip(len);
-  const std::int32_t k = d.first_index[static_cast<std::size_t>(len)] + code -
-                         d.first_code[static_cast<std::size_t>(len)];
-  return d.values[static_cast<std::size_t>(k)];
+  const unsigned size = entry >> ENTRY_SIZE_SHIFT & 0x0F;
+  const std::uint32_t extra = in.peek(size);
+  in.skip(size);
+  return entry | extra << ENTRY_EXTRA_SHIFT;
 }
 
-// Writes bits most significant first, a zero byte after every 0xFF byte.
+// Writes bits most significant first, a zero byte after every 0xFF byte. Every put stores
+// eight bytes and moves on by the whole bytes among them, so the loop takes no branch
+// except the rare one for a 0xFF byte; the buffer needs 8 bytes of room beyond the data.
 class BitWriter {
  public:
   explicit BitWriter(std::uint8_t* out) : out_(out), start_(out) {}
 
-  // n is at most 27, so the 64-bit accumulator never holds more than 58 pending bits.
-  void put(std::uint32_t bits, int n) {
+  // n is 1 to 32; fewer than 8 bits wait from one put to the next.
+  void put(std::uint32_t bits, unsigned n) {
     acc_ = acc_ << n | bits;
     count_ += n;
-    if (count_ >= 32) flush();
-  }
-  // Pads the last byte with one bits and writes everything out.
-  std::size_t finish() {
-    if (count_ % 8 != 0) {
-      const int pad = 8 - count_ % 8;
-      acc_ = acc_ << pad | ((1u << pad) - 1);
-      count_ += pad;
+    const std::uint64_t aligned = acc_ << (64 - count_);  // the pending bits, at the top
+    const unsigned whole = count_ >> 3;
+    // Below the whole bytes lies at most one partial byte, ending in zeros, then zeros:
+    // only a whole byte can be 0xFF.
+    if (has_ff_byte(aligned)) [[unlikely]] {
+      for (unsigned i = 0; i < whole; ++i) {
+        const auto b = static_cast<std::uint8_t>(aligned >> (56 - 8 * i));
+        *out_++ = b;
+        if (b == 0xFF) *out_++ = 0;
+      }
+    } else {
+      const std::uint64_t big_endian = to_big_endian(aligned);
+      std::memcpy(out_, &big_endian, 8);
+      out_ += whole;
     }
-    flush();
+    count_ &= 7;
+  }
+  // Pads the last byte with one bits and returns the number of bytes written.
+  std::size_t finish() {
+    if (count_ != 0) put((1u << (8 - count_)) - 1, 8 - count_);
     return static_cast<std::size_t>(out_ - start_);
   }
 
  private:
-  void flush() {
-    while (count_ >= 8) {
-      count_ -= 8;
-      const std::uint8_t b = static_cast<std::uint8_t>(acc_ >> count_);
-      *out_++ = b;
-      if (b == 0xFF) *out_++ = 0;
-    }
+  static bool has_ff_byte(std::uint64_t w) {
+    const std::uint64_t inverted = ~w;  // a 0xFF byte becomes a zero byte
+    return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
   }
 
   std::uint8_t* out_;
   std::uint8_t* start_;
   std::uint64_t acc_ = 0;
-  int count_ = 0;
+  unsigned count_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -216,7 +266,30 @@ HuffmanTable parse_table(std::span<const unsigned char> jpg, std::size_t& i, std
   return t;
 }
 
+struct Workspace {
+  std::vector<Decoder> decoders;
+  std::vector<std::uint8_t> data;      // the scan without stuffed zeros, then zero slack
+  std::vector<std::uint32_t> symbols;  // every decoded symbol with its extra bits
+  std::vector<std::uint8_t> out;       // the recoded scan
+};
+
+template <class T>
+void grow_to(std::vector<T>& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
 }  // namespace
+
+HuffmanTable symbol_code_table(bool dc) {
+  HuffmanTable t;
+  // Every DC category (0-11) as a 4-bit code; every AC byte but 0xFF as an 8-bit code, so
+  // that no code is all ones.
+  const int length = dc ? 4 : 8;
+  const int symbols = dc ? 12 : 255;
+  t.bits[static_cast<std::size_t>(length)] = static_cast<std::uint8_t>(symbols);
+  for (int s = 0; s < symbols; ++s) t.values.push_back(static_cast<std::uint8_t>(s));
+  return t;
+}
 
 HuffmanTable optimal_huffman_table(const std::array<std::uint32_t, 256>& counts) {
   // Symbol 256 is reserved with a count of one. Being among the rarest it ends up with one
@@ -304,10 +377,17 @@ HuffmanTable optimal_huffman_table(const std::array<std::uint32_t, 256>& counts)
 std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned char> jpg) {
   if (jpg.size() < 4 || jpg[0] != 0xFF || jpg[1] != 0xD8) recode_failure("not a JPEG file");
 
+  // Working memory is kept per thread: fresh pages for each page's megabyte of symbols
+  // would cost more in page faults than the recoding itself.
+  thread_local Workspace work;
+
   // Walk the marker segments up to the start of scan.
   std::vector<Segment> segments;
-  std::array<Decoder, 32> decoders{};  // index: class << 4 | id
+  std::vector<Decoder>& decoders = work.decoders;  // index: class << 4 | id
+  decoders.resize(32);
+  for (Decoder& d : decoders) d.present = false;
   std::array<HuffmanTable, 32> original;
+  std::array<bool, 32> symbol_coded{};  // the table is symbol_code_table's
   ScanLayout scan;
   std::array<int, 4> frame_ids{};
   std::size_t i = 2;
@@ -326,8 +406,15 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
           const int slot = jpg[p++];
           if ((slot & 0xEC) != 0) recode_failure("bad Huffman table number");
           original[static_cast<std::size_t>(slot)] = parse_table(jpg, p, seg.end);
-          decoders[static_cast<std::size_t>(slot)] =
-              make_decoder(original[static_cast<std::size_t>(slot)]);
+          const HuffmanTable& t = original[static_cast<std::size_t>(slot)];
+          const HuffmanTable own = symbol_code_table((slot >> 4) == 0);
+          symbol_coded[static_cast<std::size_t>(slot)] =
+              t.bits == own.bits && t.values == own.values;
+          if (symbol_coded[static_cast<std::size_t>(slot)]) {
+            decoders[static_cast<std::size_t>(slot)].present = true;
+          } else {
+            make_decoder(decoders[static_cast<std::size_t>(slot)], t, static_cast<unsigned>(slot));
+          }
           seg.tables.push_back(slot);
         }
         break;
@@ -391,8 +478,9 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   }
 
   // The entropy-coded data runs up to the first marker; take the stuffed zeros out.
-  std::vector<std::uint8_t> data;
-  data.reserve(jpg.size() - data_start);
+  std::vector<std::uint8_t>& data = work.data;
+  grow_to(data, jpg.size() - data_start + READER_SLACK);
+  std::size_t data_size = 0;
   std::size_t data_end = data_start;
   for (;;) {
     const void* ff = std::memchr(jpg.data() + data_end, 0xFF, jpg.size() - data_end);
@@ -400,69 +488,117 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         ff == nullptr
             ? jpg.size()
             : static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - jpg.data());
-    data.insert(data.end(), jpg.begin() + static_cast<long>(data_end),
-                jpg.begin() + static_cast<long>(at));
+    std::memcpy(data.data() + data_size, jpg.data() + data_end, at - data_end);
+    data_size += at - data_end;
     if (at + 1 >= jpg.size()) recode_failure("the scan has no end marker");
     if (jpg[at + 1] != 0) {
       data_end = at;
       break;
     }
-    data.push_back(0xFF);
+    data[data_size++] = 0xFF;
     data_end = at + 2;
   }
   const std::span<const unsigned char> tail = jpg.subspan(data_end);  // EOI and anything after
+  std::fill_n(data.begin() + static_cast<long>(data_size), READER_SLACK, 0);
 
   // Decode every symbol once: count it, and keep it with its extra bits for the rewrite.
-  // An entry holds the symbol in bits 0-7, the table (class << 4 | id) in bits 8-12, the
-  // count of extra bits in bits 13-16 and the extra bits themselves from bit 17.
   const std::size_t blocks = static_cast<std::size_t>((scan.width + 7) / 8) *
                              static_cast<std::size_t>((scan.height + 7) / 8);
-  std::vector<std::uint32_t> symbols;
-  symbols.reserve(blocks * static_cast<std::size_t>(scan.components) * 3 + data.size());
-  std::array<std::array<std::uint32_t, 256>, 32> counts{};
-  BitReader in(data.data(), data.size());
-  for (std::size_t b = 0; b < blocks; ++b) {
-    for (int c = 0; c < scan.components; ++c) {
-      const std::uint32_t dc_slot =
-          static_cast<std::uint32_t>(scan.dc_slot[static_cast<std::size_t>(c)]);
-      const Decoder& dc = decoders[dc_slot];
-      const int category = decode_symbol(dc, in);
-      if (category > 11) recode_failure("DC difference out of range");
-      const std::uint32_t extra = category ? in.peek(category) : 0;
-      in.skip(category);
-      ++counts[dc_slot][static_cast<std::size_t>(category)];
-      symbols.push_back(extra << 17 | static_cast<std::uint32_t>(category) << 13 | dc_slot << 8 |
-                        static_cast<std::uint32_t>(category));
-
-      const std::uint32_t ac_slot =
-          static_cast<std::uint32_t>(scan.ac_slot[static_cast<std::size_t>(c)]);
-      const Decoder& ac = decoders[ac_slot];
-      for (int k = 1; k < 64;) {
-        const int rs = decode_symbol(ac, in);
-        const int size = rs & 0x0F;
-        ++counts[ac_slot][static_cast<std::size_t>(rs)];
-        if (size == 0) {
-          if (rs == 0x00) {  // end of block
-            symbols.push_back(ac_slot << 8);
-            break;
-          }
-          if (rs != 0xF0) recode_failure("invalid AC symbol");
-          k += 16;
-          if (k > 64) recode_failure("zero run past the end of a block");
-          symbols.push_back(ac_slot << 8 | 0xF0);
+  constexpr std::size_t MAX_BLOCK_ENTRIES = 64;  // a DC symbol and at most 63 AC symbols
+  std::vector<std::uint32_t>& symbols = work.symbols;
+  grow_to(symbols,
+          std::max(data_size / 2, blocks * static_cast<std::size_t>(scan.components) * 2) + 1);
+  std::array<std::uint32_t, 32 * 256> counts{};  // by slot << 8 | symbol
+  BitReader in(data.data(), data_size);
+  bool all_symbol_coded = true;
+  for (int c = 0; c < scan.components; ++c) {
+    const auto ci = static_cast<std::size_t>(c);
+    all_symbol_coded = all_symbol_coded &&
+                       symbol_coded[static_cast<std::size_t>(scan.dc_slot[ci])] &&
+                       symbol_coded[static_cast<std::size_t>(scan.ac_slot[ci])];
+  }
+  std::size_t n = 0;
+  if (all_symbol_coded) {
+    // The code is the symbol: its length is known and the extra bits follow it directly.
+    bool bad_symbol = false;
+    std::array<std::uint32_t, 4> blank_blocks{};
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (int c = 0; c < scan.components; ++c) {
+        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(symbols.size() * 2);
+        if (in.near_end()) recode_failure("the scan ends early");
+        std::uint32_t* entry = symbols.data() + n;
+        const auto ci = static_cast<std::size_t>(c);
+        const auto dc_slot = static_cast<std::uint32_t>(scan.dc_slot[ci]) << 8;
+        const auto ac_slot = static_cast<std::uint32_t>(scan.ac_slot[ci]) << 8;
+        in.refill();
+        // A block with the same DC as the one before and no AC coefficient is 12 zero bits
+        // (category 0, end of block). Most blocks of a page are such blank paper.
+        if (in.peek(12) == 0) {
+          in.skip(12);
+          ++blank_blocks[ci];
+          *entry = (BLANK_BLOCK_SLOT + static_cast<std::uint32_t>(c)) << 8;
+          ++n;
           continue;
         }
-        if (size > 10) recode_failure("AC coefficient out of range");
-        k += (rs >> 4) + 1;
-        if (k > 64) recode_failure("zero run past the end of a block");
-        const std::uint32_t bits = in.peek(size);
-        in.skip(size);
-        symbols.push_back(bits << 17 | static_cast<std::uint32_t>(size) << 13 | ac_slot << 8 |
-                          static_cast<std::uint32_t>(rs));
+        const std::uint32_t category = in.peek(4);
+        bad_symbol |= category > 11;
+        const std::uint32_t dc_extra = in.peek(4 + category) & ((1u << category) - 1);
+        in.skip(4 + category);
+        std::uint32_t e =
+            dc_extra << ENTRY_EXTRA_SHIFT | category << ENTRY_SIZE_SHIFT | dc_slot | category;
+        ++counts[e & ENTRY_SYMBOL_MASK];
+        *entry++ = e;
+        for (unsigned k = 1; k < 64;) {
+          in.refill();
+          const std::uint32_t rs = in.peek(8);
+          const std::uint32_t size = rs & 0x0F;
+          const std::uint32_t extra = in.peek(8 + size) & ((1u << size) - 1);
+          in.skip(8 + size);
+          e = extra << ENTRY_EXTRA_SHIFT | size << ENTRY_SIZE_SHIFT | ac_slot | rs;
+          ++counts[e & ENTRY_SYMBOL_MASK];
+          *entry++ = e;
+          if (rs == 0x00) break;  // end of block
+          bad_symbol |= size > 10 || (size == 0 && rs != 0xF0);
+          k += (rs >> 4) + 1;  // a run of sixteen zeros (0xF0) moves on by 16
+          if (k > 64) recode_failure("zero run past the end of a block");
+        }
+        n = static_cast<std::size_t>(entry - symbols.data());
       }
-      if (in.overrun()) recode_failure("the scan ends early");
+    }
+    if (bad_symbol) recode_failure("invalid symbol in the scan");
+    for (int c = 0; c < scan.components; ++c) {
+      const auto ci = static_cast<std::size_t>(c);
+      counts[static_cast<std::size_t>(scan.dc_slot[ci]) << 8] += blank_blocks[ci];
+      counts[static_cast<std::size_t>(scan.ac_slot[ci]) << 8] += blank_blocks[ci];
+    }
+  } else {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (int c = 0; c < scan.components; ++c) {
+        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(symbols.size() * 2);
+        if (in.near_end()) recode_failure("the scan ends early");
+        std::uint32_t* entry = symbols.data() + n;
+        const auto ci = static_cast<std::size_t>(c);
+        const Decoder& dc = decoders[static_cast<std::size_t>(scan.dc_slot[ci])];
+        const Decoder& ac = decoders[static_cast<std::size_t>(scan.ac_slot[ci])];
+        in.refill();
+        std::uint32_t e = decode_entry(dc, in);
+        ++counts[e & ENTRY_SYMBOL_MASK];
+        *entry++ = e;
+        for (unsigned k = 1; k < 64;) {
+          in.refill();
+          e = decode_entry(ac, in);
+          ++counts[e & ENTRY_SYMBOL_MASK];
+          *entry++ = e;
+          const unsigned rs = e & 0xFF;
+          if (rs == 0x00) break;  // end of block
+          k += (rs >> 4) + 1;     // a run of sixteen zeros (0xF0) moves on by 16
+          if (k > 64) recode_failure("zero run past the end of a block");
+        }
+        n = static_cast<std::size_t>(entry - symbols.data());
+      }
     }
   }
+  if (in.overrun()) recode_failure("the scan ends early");
 
   // Optimal tables for the slots the scan uses, and their codes.
   std::array<HuffmanTable, 32> tables;
@@ -474,7 +610,9 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   }
   for (std::size_t s = 0; s < 32; ++s) {
     if (!used[s]) continue;
-    tables[s] = optimal_huffman_table(counts[s]);
+    std::array<std::uint32_t, 256> slot_counts;
+    std::copy_n(counts.begin() + static_cast<long>(s * 256), 256, slot_counts.begin());
+    tables[s] = optimal_huffman_table(slot_counts);
     codes[s] = canonical_codes(tables[s]);
   }
 
@@ -488,21 +626,38 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   std::size_t header_size = 0;
   for (const Segment& seg : segments) header_size += seg.end - seg.start + 17 * seg.tables.size();
   // Each symbol takes at most 16 + 11 bits; stuffing can at most double the bytes.
-  const std::size_t data_bound = symbols.size() * 8 + 16;
-  std::unique_ptr<std::uint8_t[]> scratch(new std::uint8_t[data_bound]);
-  BitWriter out(scratch.get());
-  for (const std::uint32_t e : symbols) {
-    const std::uint32_t slot = e >> 8 & 0x1F;
-    const std::uint32_t symbol = e & 0xFF;
-    const int extra_size = static_cast<int>(e >> 13 & 0x0F);
-    const int len = codes[slot].length[symbol];
-    out.put(static_cast<std::uint32_t>(codes[slot].code[symbol]) << extra_size | e >> 17,
-            len + extra_size);
+  const std::size_t data_bound = n * 8 + 16;  // 27 bits a symbol, doubled by stuffing
+  std::vector<std::uint8_t>& scratch = work.out;
+  grow_to(scratch, data_bound);
+  // One flat table for the rewrite: code << 6 | length, by slot << 8 | symbol; a blank
+  // block's entry gives its two codes in one.
+  std::vector<std::uint64_t> code_of(32 * 256);
+  for (std::size_t slot = 0; slot < 32; ++slot) {
+    if (!used[slot]) continue;
+    for (std::size_t sym = 0; sym < 256; ++sym) {
+      code_of[slot << 8 | sym] =
+          static_cast<std::uint64_t>(codes[slot].code[sym]) << 6 | codes[slot].length[sym];
+    }
   }
-  const std::size_t data_size = out.finish();
+  for (int c = 0; c < scan.components; ++c) {
+    const auto ci = static_cast<std::size_t>(c);
+    const Codes& dc = codes[static_cast<std::size_t>(scan.dc_slot[ci])];
+    const Codes& ac = codes[static_cast<std::size_t>(scan.ac_slot[ci])];
+    const std::uint64_t both = static_cast<std::uint64_t>(dc.code[0]) << ac.length[0] | ac.code[0];
+    code_of[(BLANK_BLOCK_SLOT + ci) << 8] = both << 6 | (dc.length[0] + ac.length[0]);
+  }
+  BitWriter out(scratch.data());
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t e = symbols[k];
+    const std::uint64_t code = code_of[e & ENTRY_SYMBOL_MASK];
+    const std::uint32_t extra_size = e >> ENTRY_SIZE_SHIFT & 0x0F;
+    out.put(static_cast<std::uint32_t>(code >> 6) << extra_size | e >> ENTRY_EXTRA_SHIFT,
+            static_cast<unsigned>(code & 0x3F) + extra_size);
+  }
+  const std::size_t out_size = out.finish();
 
   std::vector<unsigned char> result;
-  result.reserve(header_size + data_size + tail.size());
+  result.reserve(header_size + out_size + tail.size());
   result.insert(result.end(), jpg.begin(), jpg.begin() + static_cast<long>(segments[0].start));
   for (const Segment& seg : segments) {
     if (seg.marker != 0xC4) {
@@ -523,7 +678,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
       result.insert(result.end(), t.values.begin(), t.values.end());
     }
   }
-  result.insert(result.end(), scratch.get(), scratch.get() + data_size);
+  result.insert(result.end(), scratch.begin(), scratch.begin() + static_cast<long>(out_size));
   result.insert(result.end(), tail.begin(), tail.end());
   return result;
 }

@@ -20,6 +20,11 @@ struct HuffmanTable {
 // length in ascending order. Symbols with a count of 0 get no code.
 HuffmanTable optimal_huffman_table(const std::array<std::uint32_t, 256>& counts);
 
+// Tables under which a code is the symbol itself: 4-bit DC categories, 8-bit AC run/size
+// bytes. Wasteful as a file's tables, but a scan written with them reads back without any
+// table lookup, which makes it the cheapest input for recode_with_optimal_tables.
+HuffmanTable symbol_code_table(bool dc);
+
 // Rewrites a baseline sequential JPEG of one interleaved scan, 1x1 sampling and no restart
 // markers (what the plain encoder writes) with Huffman tables optimal for its own symbols.
 // Every other byte of the file is kept; the coefficients are untouched.
