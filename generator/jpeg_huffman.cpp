@@ -53,18 +53,17 @@ Codes canonical_codes(const HuffmanTable& table) {
 constexpr unsigned LOOKAHEAD = 11;
 
 // A symbol as the recoder keeps it: symbol in bits 0-7, table (class << 4 | id) in bits
-// 8-12, count of extra bits in bits 13-16, the extra bits themselves from bit 17.
-constexpr unsigned ENTRY_SIZE_SHIFT = 13;
-constexpr unsigned ENTRY_EXTRA_SHIFT = 17;
+// 8-12, its extra bits from bit 13. How many extra bits there are follows from the symbol.
+constexpr unsigned ENTRY_EXTRA_SHIFT = 13;
 constexpr std::uint32_t ENTRY_SYMBOL_MASK = 0x1FFF;  // table and symbol
 // Table numbers 8 + component stand for a blank block of that component: a DC difference
 // of 0 and an immediate end of block.
 constexpr std::uint32_t BLANK_BLOCK_SLOT = 8;
 
 struct Decoder {
-  // The symbol's entry without its extra bits in bits 0-16, the code length in bits 17-21,
-  // code length plus extra bits in bits 22-26 when they fit the lookahead (else 0);
-  // all zero for a code longer than the lookahead.
+  // The symbol's entry without its extra bits in bits 0-12, the number of extra bits in
+  // bits 13-16, the code length in bits 17-21, code length plus extra bits in bits 22-26
+  // when they fit the lookahead (else 0); all zero for a code longer than the lookahead.
   std::array<std::uint32_t, 1u << LOOKAHEAD> fast{};
   std::array<std::int32_t, 18> max_code{};     // largest code of each length, or -1
   std::array<std::int32_t, 17> first_index{};  // values[] index of the first such code
@@ -96,7 +95,7 @@ void make_decoder(Decoder& d, const HuffmanTable& table, unsigned slot) {
       const unsigned symbol = table.values[static_cast<std::size_t>(index + i)];
       if (!usable_symbol(dc, symbol)) recode_failure("Huffman table with an invalid symbol");
       const unsigned size = dc ? symbol : symbol & 0x0F;
-      const std::uint32_t entry = size << ENTRY_SIZE_SHIFT | slot << 8 | symbol;
+      const std::uint32_t entry = size << 13 | slot << 8 | symbol;
       d.entry_of_value[static_cast<std::size_t>(index + i)] = entry;
       if (len > LOOKAHEAD) continue;
       const unsigned total = len + size <= LOOKAHEAD ? len + size : 0;
@@ -160,10 +159,10 @@ inline std::uint32_t decode_entry(const Decoder& d, BitReader& in) {
   const std::uint32_t fast = d.fast[look];
   const std::uint32_t total = fast >> 22;
   if (total != 0) [[likely]] {
-    const std::uint32_t size = fast >> ENTRY_SIZE_SHIFT & 0x0F;
+    const std::uint32_t size = fast >> 13 & 0x0F;
     in.skip(total);
     const std::uint32_t extra = look >> (LOOKAHEAD - total) & ((1u << size) - 1);
-    return (fast & 0x1FFFF) | extra << ENTRY_EXTRA_SHIFT;
+    return (fast & ENTRY_SYMBOL_MASK) | extra << ENTRY_EXTRA_SHIFT;
   }
   std::uint32_t entry = fast & 0x1FFFF;
   unsigned len = fast >> 17 & 0x1F;
@@ -180,57 +179,60 @@ inline std::uint32_t decode_entry(const Decoder& d, BitReader& in) {
         d.entry_of_value[static_cast<std::size_t>(d.first_index[len] + code - d.first_code[len])];
   }
   in.skip(len);
-  const unsigned size = entry >> ENTRY_SIZE_SHIFT & 0x0F;
+  const unsigned size = entry >> 13 & 0x0F;
   const std::uint32_t extra = in.peek(size);
   in.skip(size);
-  return entry | extra << ENTRY_EXTRA_SHIFT;
+  return (entry & ENTRY_SYMBOL_MASK) | extra << ENTRY_EXTRA_SHIFT;
 }
 
-// Writes bits most significant first, a zero byte after every 0xFF byte. Every put stores
-// eight bytes and moves on by the whole bytes among them, so the loop takes no branch
-// except the rare one for a 0xFF byte; the buffer needs 8 bytes of room beyond the data.
+// Writes bits most significant first, without the zero bytes that must follow 0xFF bytes
+// (append_stuffed adds them). Every put stores eight bytes and moves on by the whole bytes
+// among them, so it takes no branch; the buffer needs 8 bytes of room beyond the data.
 class BitWriter {
  public:
-  explicit BitWriter(std::uint8_t* out) : out_(out), start_(out) {}
+  // `lead` zero bits come first: room for the last bits of whatever precedes these.
+  explicit BitWriter(std::uint8_t* out, unsigned lead = 0) : out_(out), start_(out), count_(lead) {}
 
   // n is 1 to 32; fewer than 8 bits wait from one put to the next.
   void put(std::uint32_t bits, unsigned n) {
     acc_ = acc_ << n | bits;
     count_ += n;
-    const std::uint64_t aligned = acc_ << (64 - count_);  // the pending bits, at the top
-    const unsigned whole = count_ >> 3;
-    // Below the whole bytes lies at most one partial byte, ending in zeros, then zeros:
-    // only a whole byte can be 0xFF.
-    if (has_ff_byte(aligned)) [[unlikely]] {
-      for (unsigned i = 0; i < whole; ++i) {
-        const auto b = static_cast<std::uint8_t>(aligned >> (56 - 8 * i));
-        *out_++ = b;
-        if (b == 0xFF) *out_++ = 0;
-      }
-    } else {
-      const std::uint64_t big_endian = to_big_endian(aligned);
-      std::memcpy(out_, &big_endian, 8);
-      out_ += whole;
-    }
+    const std::uint64_t big_endian = to_big_endian(acc_ << (64 - count_));
+    std::memcpy(out_, &big_endian, 8);
+    out_ += count_ >> 3;
     count_ &= 7;
   }
-  // Pads the last byte with one bits and returns the number of bytes written.
-  std::size_t finish() {
-    if (count_ != 0) put((1u << (8 - count_)) - 1, 8 - count_);
+  std::uint64_t bits_written() const {
+    return static_cast<std::uint64_t>(out_ - start_) * 8 + count_;
+  }
+  // Writes the last partial byte, its free low bits zero or, when padding the scan's end,
+  // ones; returns the number of bytes.
+  std::size_t finish(bool pad_with_ones) {
+    if (count_ != 0) {
+      const unsigned free = 8 - count_;
+      put(pad_with_ones ? (1u << free) - 1 : 0, free);
+    }
     return static_cast<std::size_t>(out_ - start_);
   }
 
  private:
-  static bool has_ff_byte(std::uint64_t w) {
-    const std::uint64_t inverted = ~w;  // a 0xFF byte becomes a zero byte
-    return ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
-  }
-
   std::uint8_t* out_;
   std::uint8_t* start_;
   std::uint64_t acc_ = 0;
   unsigned count_ = 0;
 };
+
+// Appends entropy-coded bytes with a zero byte after each 0xFF byte.
+void append_stuffed(std::vector<unsigned char>& out, const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t* end = data + size;
+  while (data < end) {
+    const void* ff = std::memchr(data, 0xFF, static_cast<std::size_t>(end - data));
+    const std::uint8_t* stop = ff == nullptr ? end : static_cast<const std::uint8_t*>(ff) + 1;
+    out.insert(out.end(), data, stop);
+    if (ff != nullptr) out.push_back(0);
+    data = stop;
+  }
+}
 
 // ---------------------------------------------------------------------------------------
 // The file's structure.
@@ -520,7 +522,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   std::size_t n = 0;
   if (all_symbol_coded) {
     // The code is the symbol: its length is known and the extra bits follow it directly.
-    bool bad_symbol = false;
+    bool bad_run = false;
     std::array<std::uint32_t, 4> blank_blocks{};
     for (std::size_t b = 0; b < blocks; ++b) {
       for (int c = 0; c < scan.components; ++c) {
@@ -540,32 +542,32 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
           ++n;
           continue;
         }
+        // Symbols no baseline scan has (a category above 11, say) are counted like any
+        // other and rejected from the counts afterwards.
         const std::uint32_t category = in.peek(4);
-        bad_symbol |= category > 11;
         const std::uint32_t dc_extra = in.peek(4 + category) & ((1u << category) - 1);
         in.skip(4 + category);
-        std::uint32_t e =
-            dc_extra << ENTRY_EXTRA_SHIFT | category << ENTRY_SIZE_SHIFT | dc_slot | category;
+        std::uint32_t e = dc_extra << ENTRY_EXTRA_SHIFT | dc_slot | category;
         ++counts[e & ENTRY_SYMBOL_MASK];
         *entry++ = e;
-        for (unsigned k = 1; k < 64;) {
+        unsigned k = 1;
+        while (k < 64) {
           in.refill();
           const std::uint32_t rs = in.peek(8);
           const std::uint32_t size = rs & 0x0F;
           const std::uint32_t extra = in.peek(8 + size) & ((1u << size) - 1);
           in.skip(8 + size);
-          e = extra << ENTRY_EXTRA_SHIFT | size << ENTRY_SIZE_SHIFT | ac_slot | rs;
+          e = extra << ENTRY_EXTRA_SHIFT | ac_slot | rs;
           ++counts[e & ENTRY_SYMBOL_MASK];
           *entry++ = e;
           if (rs == 0x00) break;  // end of block
-          bad_symbol |= size > 10 || (size == 0 && rs != 0xF0);
-          k += (rs >> 4) + 1;  // a run of sixteen zeros (0xF0) moves on by 16
-          if (k > 64) recode_failure("zero run past the end of a block");
+          k += (rs >> 4) + 1;     // a run of sixteen zeros (0xF0) moves on by 16
         }
+        bad_run |= k > 64;
         n = static_cast<std::size_t>(entry - symbols.data());
       }
     }
-    if (bad_symbol) recode_failure("invalid symbol in the scan");
+    if (bad_run) recode_failure("zero run past the end of a block");
     for (int c = 0; c < scan.components; ++c) {
       const auto ci = static_cast<std::size_t>(c);
       counts[static_cast<std::size_t>(scan.dc_slot[ci]) << 8] += blank_blocks[ci];
@@ -600,6 +602,14 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   }
   if (in.overrun()) recode_failure("the scan ends early");
 
+  for (std::size_t slot = 0; slot < 32; ++slot) {
+    for (unsigned symbol = 0; symbol < 256; ++symbol) {
+      if (counts[slot << 8 | symbol] != 0 && !usable_symbol(slot < 16, symbol)) {
+        recode_failure("invalid symbol in the scan");
+      }
+    }
+  }
+
   // Optimal tables for the slots the scan uses, and their codes.
   std::array<HuffmanTable, 32> tables;
   std::array<Codes, 32> codes;
@@ -625,18 +635,18 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   // Assemble: the segments as they were, tables replaced, then the recoded scan.
   std::size_t header_size = 0;
   for (const Segment& seg : segments) header_size += seg.end - seg.start + 17 * seg.tables.size();
-  // Each symbol takes at most 16 + 11 bits; stuffing can at most double the bytes.
-  const std::size_t data_bound = n * 8 + 16;  // 27 bits a symbol, doubled by stuffing
   std::vector<std::uint8_t>& scratch = work.out;
-  grow_to(scratch, data_bound);
-  // One flat table for the rewrite: code << 6 | length, by slot << 8 | symbol; a blank
-  // block's entry gives its two codes in one.
+  // One flat table for the rewrite, by slot << 8 | symbol: the code shifted to make room
+  // for the symbol's extra bits, << 6, | code length plus extra bits. A blank block's entry
+  // gives its two codes in one.
   std::vector<std::uint64_t> code_of(32 * 256);
   for (std::size_t slot = 0; slot < 32; ++slot) {
     if (!used[slot]) continue;
-    for (std::size_t sym = 0; sym < 256; ++sym) {
-      code_of[slot << 8 | sym] =
-          static_cast<std::uint64_t>(codes[slot].code[sym]) << 6 | codes[slot].length[sym];
+    for (unsigned sym = 0; sym < 256; ++sym) {
+      const unsigned size = slot < 16 ? sym : sym & 0x0F;
+      if (size > 15) continue;  // counts were checked: never in the scan
+      code_of[slot << 8 | sym] = static_cast<std::uint64_t>(codes[slot].code[sym]) << size << 6 |
+                                 (codes[slot].length[sym] + size);
     }
   }
   for (int c = 0; c < scan.components; ++c) {
@@ -646,18 +656,41 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
     const std::uint64_t both = static_cast<std::uint64_t>(dc.code[0]) << ac.length[0] | ac.code[0];
     code_of[(BLANK_BLOCK_SLOT + ci) << 8] = both << 6 | (dc.length[0] + ac.length[0]);
   }
-  BitWriter out(scratch.data());
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t e = symbols[k];
+  // Two halves of the symbols are coded side by side, into two places: each half's coding
+  // is one long chain of dependent steps, and two chains keep the processor twice as busy.
+  // The first half's length in bits, known from the code lengths, tells the second where
+  // in its first byte to start.
+  const std::size_t half = n / 2;
+  std::uint64_t first_bits = 0;
+  for (std::size_t k = 0; k < half; ++k)
+    first_bits += code_of[symbols[k] & ENTRY_SYMBOL_MASK] & 0x3F;
+  const std::size_t second_at = first_bits / 8 + 16;  // past the first half's 8-byte stores
+  // Each entry codes to at most 32 bits.
+  grow_to(scratch, second_at + (n - half) * 4 + 16);
+  BitWriter first(scratch.data());
+  BitWriter second(scratch.data() + second_at, static_cast<unsigned>(first_bits % 8));
+  const auto put = [&](BitWriter& out, std::uint32_t e) {
     const std::uint64_t code = code_of[e & ENTRY_SYMBOL_MASK];
-    const std::uint32_t extra_size = e >> ENTRY_SIZE_SHIFT & 0x0F;
-    out.put(static_cast<std::uint32_t>(code >> 6) << extra_size | e >> ENTRY_EXTRA_SHIFT,
-            static_cast<unsigned>(code & 0x3F) + extra_size);
+    out.put(static_cast<std::uint32_t>(code >> 6) | e >> ENTRY_EXTRA_SHIFT,
+            static_cast<unsigned>(code & 0x3F));
+  };
+  for (std::size_t k = 0; k < half; ++k) {
+    put(first, symbols[k]);
+    put(second, symbols[half + k]);
   }
-  const std::size_t out_size = out.finish();
+  if (n % 2 != 0) put(second, symbols[n - 1]);
+  if (first.bits_written() != first_bits) recode_failure("internal length mismatch");
+  std::size_t first_size = first.finish(false);
+  const std::size_t second_size = second.finish(true);
+  std::uint8_t* second_data = scratch.data() + second_at;
+  if (first_bits % 8 != 0) {
+    // The byte where the halves meet holds the end of one and the start of the other.
+    second_data[0] |= scratch[first_size - 1];
+    --first_size;
+  }
 
   std::vector<unsigned char> result;
-  result.reserve(header_size + out_size + tail.size());
+  result.reserve(header_size + first_size + second_size + second_size / 64 + tail.size());
   result.insert(result.end(), jpg.begin(), jpg.begin() + static_cast<long>(segments[0].start));
   for (const Segment& seg : segments) {
     if (seg.marker != 0xC4) {
@@ -678,7 +711,8 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
       result.insert(result.end(), t.values.begin(), t.values.end());
     }
   }
-  result.insert(result.end(), scratch.begin(), scratch.begin() + static_cast<long>(out_size));
+  append_stuffed(result, scratch.data(), first_size);
+  append_stuffed(result, second_data, second_size);
   result.insert(result.end(), tail.begin(), tail.end());
   return result;
 }
