@@ -109,7 +109,11 @@ int main(int argc, char** argv) {
   QWidget root;
   FontPreviewApp window(&root);
   if (const QString shot = qEnvironmentVariable("VELMORA_SCREENSHOT"); !shot.isEmpty()) {
-    QTimer::singleShot(800, &root, [&root, shot] { root.grab().save(shot); });
+    // A picture of the window as shown, then closed as a user would close it.
+    QTimer::singleShot(800, &root, [&root, shot] {
+      root.grab().save(shot);
+      root.close();
+    });
   }
   QApplication::exec();
   return 0;
