@@ -113,6 +113,26 @@ void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font
             Anchor::middle_middle);
 }
 
+std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font,
+                                          int y) {
+  std::vector<WaterfallLine> lines;
+  ui_font.set_size(LABEL_PX);
+  for (int pt : SAMPLE_SIZES_PT) {
+    preview_font.set_size(pt_to_px(pt));
+    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT);
+    const InkBox ink = sample.ink_box();
+    const int baseline = y - ink.top;  // the line's ink begins at y
+    draw_text(page, ui_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
+    draw_run(page, sample, SAMPLE_X, baseline, FG);
+    const int next_y = baseline + std::max(ink.bottom, MIN_INK_BELOW) + (pt < 48 ? 6 : 4);
+    lines.push_back({pt, y, baseline, next_y});
+    y = next_y;
+    // The line that crosses the limit stays, cut by the page's edge if need be.
+    if (y > WATERFALL_END) break;
+  }
+  return lines;
+}
+
 RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
   RgbImage page(CANVAS_W, CANVAS_H, BG);
 
@@ -137,19 +157,7 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
 
   draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[1], LINE_COLOR);
 
-  ui_font.set_size(LABEL_PX);
-  int y = WATERFALL_TOP;
-  for (int pt : SAMPLE_SIZES_PT) {
-    preview_font.set_size(pt_to_px(pt));
-    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT);
-    const InkBox ink = sample.ink_box();
-    const int baseline = y - ink.top;  // the line's ink begins at y
-    draw_text(page, ui_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
-    draw_run(page, sample, SAMPLE_X, baseline, FG);
-    y = baseline + std::max(ink.bottom, MIN_INK_BELOW) + (pt < 48 ? 6 : 4);
-    // The line that crosses the limit stays, cut by the page's edge if need be.
-    if (y > WATERFALL_END) break;
-  }
+  draw_waterfall(page, ui_font, preview_font, WATERFALL_TOP);
   return page;
 }
 

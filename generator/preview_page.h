@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "canvas.h"
 #include "generate_font_previews.h"
@@ -61,6 +62,17 @@ Font load_preview_font(FT_Library library, const std::filesystem::path& path, in
 
 // One fake push button on the box xy (corner pixels included) with its label centred.
 void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font);
+
+// One line of the waterfall: its point size, the row where its ink begins, its baseline, and
+// where the line after it would begin.
+struct WaterfallLine {
+  int pt, y, baseline, next_y;
+};
+
+// Draws the waterfall downwards from row y, size labels in ui_font (re-sized to the label
+// size), sample lines in preview_font (re-sized per line); returns the lines drawn, in order.
+std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font,
+                                          int y);
 
 // The whole page for the header texts meta. Both fonts are re-sized as the page needs them.
 RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font);
