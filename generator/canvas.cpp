@@ -136,9 +136,7 @@ void Font::set_size(int size_px) {
 
 int Font::ascender_px() const noexcept { return round_26_6(face_.face->size->metrics.ascender); }
 
-int Font::descender_px() const noexcept {
-  return round_26_6(face_.face->size->metrics.descender);
-}
+int Font::descender_px() const noexcept { return round_26_6(face_.face->size->metrics.descender); }
 
 int TextRun::advance_px() const noexcept { return round_26_6(advance_26_6); }
 
@@ -228,8 +226,8 @@ TextRun layout_text(const Font& font, std::string_view utf8) {
 
 void draw_run(RgbImage& image, const TextRun& run, int pen_x, int baseline, Rgb color) {
   for (const TextRun::Glyph& g : run.glyphs) {
-    blend_coverage(image, pen_x + g.left, baseline + g.top, run.coverage.data() + g.offset,
-                   g.width, g.rows, g.width, color);
+    blend_coverage(image, pen_x + g.left, baseline + g.top, run.coverage.data() + g.offset, g.width,
+                   g.rows, g.width, color);
   }
 }
 

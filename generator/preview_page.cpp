@@ -198,8 +198,8 @@ void write_page(const RgbImage& page, const std::filesystem::path& output_path) 
   std::error_code ec;
   std::filesystem::rename(temporary, output_path, ec);
   if (ec) {
-    throw PreviewError("cannot rename " + path_text(temporary) + " to " +
-                       path_text(output_path) + ": " + ec.message());
+    throw PreviewError("cannot rename " + path_text(temporary) + " to " + path_text(output_path) +
+                       ": " + ec.message());
   }
 }
 

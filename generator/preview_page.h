@@ -71,8 +71,7 @@ struct WaterfallLine {
 
 // Draws the waterfall downwards from row y, size labels in ui_font (re-sized to the label
 // size), sample lines in preview_font (re-sized per line); returns the lines drawn, in order.
-std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font,
-                                          int y);
+std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font, int y);
 
 // The whole page for the header texts meta. Both fonts are re-sized as the page needs them.
 RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font);

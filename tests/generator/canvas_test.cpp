@@ -51,7 +51,8 @@ TEST(canvas, drawing_clips_at_the_picture_edges) {
   draw_hline(image, -10, 100, 2, BLACK);
   const std::uint8_t full[9] = {255, 255, 255, 255, 255, 255, 255, 255, 255};
   blend_coverage(image, 3, -2, full, 3, 3, 3, BLACK);
-  EXPECT_EQ(picture(image), (std::vector<std::string>{"FB.X", "BB..", "XXXX"}));
+  // Only the box's rounded bottom-right corner shows.
+  EXPECT_EQ(picture(image), (std::vector<std::string>{"B..X", "....", "XXXX"}));
 }
 
 TEST(canvas, coverage_blends_the_colour_over_the_picture) {

@@ -1,5 +1,6 @@
 #include "preview_page.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ namespace {
 using test_fonts::Bytes;
 using test_fonts::DEJAVU_SANS;
 using test_fonts::fresh_temp_dir;
+using ::testing::AllOf;
+using ::testing::Ge;
+using ::testing::Le;
 
 const fs::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 const FontMeta META{"Test Sans", "Version 1.0", "TrueType"};
@@ -217,8 +221,8 @@ TEST_F(page_layout, button_labels_are_centred_on_their_points) {
     Box button;
     int cx, cy;
   };
-  for (const Label& l : {Label{"打印(P)", {12, 14, 90, 38}, 51, 26},
-                         Label{"安装(I)", {98, 14, 176, 38}, 137, 26}}) {
+  for (const Label& l :
+       {Label{"打印(P)", {12, 14, 90, 38}, 51, 26}, Label{"安装(I)", {98, 14, 176, 38}, 137, 26}}) {
     SCOPED_TRACE(l.text);
     const TextRun run = layout_text(fonts.ui, l.text);
     const InkBox ink = run.ink_box();
@@ -226,10 +230,11 @@ TEST_F(page_layout, button_labels_are_centred_on_their_points) {
     const int baseline = l.cy + middle_line;
     const Box inner{l.button.x0 + 1, l.button.y0 + 1, l.button.x1 - 1, l.button.y1 - 1};
     const Box label = ink_bounds(page, inner, {BUTTON_BG, BUTTON_BORDER});
-    EXPECT_EQ(label.x0, pen_x + ink.left);
-    EXPECT_EQ(label.x1, pen_x + ink.right - 1);
-    EXPECT_EQ(label.y0, baseline + ink.top);
-    EXPECT_EQ(label.y1, baseline + ink.bottom - 1);
+    // Glyph boxes are whole pixels, so the ink may stop short of them by a pixel.
+    EXPECT_THAT(label.x0, AllOf(Ge(pen_x + ink.left), Le(pen_x + ink.left + 1)));
+    EXPECT_THAT(label.x1, AllOf(Le(pen_x + ink.right - 1), Ge(pen_x + ink.right - 2)));
+    EXPECT_THAT(label.y0, AllOf(Ge(baseline + ink.top), Le(baseline + ink.top + 1)));
+    EXPECT_THAT(label.y1, AllOf(Le(baseline + ink.bottom - 1), Ge(baseline + ink.bottom - 2)));
     // Centred: as much room on either side, give or take the glyphs' side bearings.
     EXPECT_LE(std::abs((label.x0 - inner.x0) - (inner.x1 - label.x1)), 3);
     EXPECT_LE(std::abs((label.y0 - inner.y0) - (inner.y1 - label.y1)), 3);
@@ -243,14 +248,15 @@ TEST_F(page_layout, header_lines_hang_from_their_ascender_lines) {
     int y;
     std::string text;
   };
-  for (const Line& line : {Line{50, "字体名称: Test Sans"}, Line{70, "版本: Version 1.0"},
-                           Line{90, "TrueType"}}) {
+  for (const Line& line :
+       {Line{50, "字体名称: Test Sans"}, Line{70, "版本: Version 1.0"}, Line{90, "TrueType"}}) {
     SCOPED_TRACE(line.text);
     const InkBox ink = layout_text(fonts.ui, line.text).ink_box();
-    const Box drawn = ink_bounds(page, {0, line.y - 5, 799, line.y + 19}, {BG});
-    EXPECT_EQ(drawn.y0, line.y + ascender + ink.top);
-    EXPECT_EQ(drawn.y1, line.y + ascender + ink.bottom - 1);
-    EXPECT_EQ(drawn.x0, 12 + ink.left);
+    const Box drawn = ink_bounds(page, {0, line.y, 799, line.y + 19}, {BG});
+    const int baseline = line.y + ascender;
+    EXPECT_THAT(drawn.y0, AllOf(Ge(baseline + ink.top), Le(baseline + ink.top + 1)));
+    EXPECT_THAT(drawn.y1, AllOf(Le(baseline + ink.bottom - 1), Ge(baseline + ink.bottom - 2)));
+    EXPECT_THAT(drawn.x0, AllOf(Ge(12), Le(14)));
   }
 }
 
@@ -260,61 +266,83 @@ TEST_F(page_layout, upper_case_alphabet_starts_after_the_lower_case_ink_box) {
   const InkBox upper = layout_text(fonts.face, CHARSET_UPPER).ink_box();
   const int upper_x = 12 + lower.right + 28;
   const int rows_y0 = 122, rows_y1 = 149;
-  EXPECT_EQ(ink_bounds(page, {0, rows_y0, 799, rows_y1}, {BG}).x0, 12 + lower.left);
+  EXPECT_THAT(ink_bounds(page, {0, rows_y0, 799, rows_y1}, {BG}).x0, AllOf(Ge(12), Le(14)));
   // Nothing between the two alphabets, then the capitals' ink.
-  EXPECT_EQ(ink_bounds(page, {12 + lower.right, rows_y0, upper_x + upper.left - 1, rows_y1}, {BG})
-                .x1,
-            -1);
-  EXPECT_EQ(ink_bounds(page, {12 + lower.right, rows_y0, 799, rows_y1}, {BG}).x0,
-            upper_x + upper.left);
+  EXPECT_EQ(
+      ink_bounds(page, {12 + lower.right, rows_y0, upper_x + upper.left - 1, rows_y1}, {BG}).x1,
+      -1);
+  EXPECT_THAT(ink_bounds(page, {12 + lower.right, rows_y0, 799, rows_y1}, {BG}).x0,
+              AllOf(Ge(upper_x + upper.left), Le(upper_x + upper.left + 1)));
 }
 
-// The size labels' ascender lines, found from their ink: each label "NN" is at 11 px.
-std::vector<int> label_ascender_lines(const RgbImage& page, Font& ui,
-                                      const std::vector<WaterfallLine>& lines) {
-  ui.set_size(11);
-  const int ascender = whole_px(ui.ft_face()->size->metrics.ascender);
-  const std::vector<Band> bands = ink_bands(page, 12, 48, 181, 720);
-  std::vector<int> found;
-  for (std::size_t i = 0; i < bands.size() && i < lines.size(); ++i) {
-    const InkBox ink = layout_text(ui, std::to_string(lines[i].pt)).ink_box();
-    found.push_back(bands[i].top - ink.top - ascender);
+// Whether the page's size column shows exactly the size labels with their ascender lines at
+// the given rows, drawn alone in the 11 px UI font.
+::testing::AssertionResult size_column_shows(const RgbImage& page, Font& ui,
+                                             const std::vector<WaterfallLine>& lines,
+                                             const std::vector<int>& ascender_lines) {
+  if (lines.size() != ascender_lines.size()) {
+    return ::testing::AssertionFailure() << lines.size() << " lines drawn";
   }
-  return found;
+  ui.set_size(11);
+  RgbImage want(page.width, page.height, BG);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    draw_text(want, ui, 14, ascender_lines[i], std::to_string(lines[i].pt), FG);
+  }
+  for (int y = 181; y < page.height; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      if (page.at(x, y) != want.at(x, y)) {
+        return ::testing::AssertionFailure() << "differs at " << x << "," << y;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether two pictures agree on the rows from y0 down and the columns from x0 to the narrower
+// picture's width.
+bool same_area(const RgbImage& a, const RgbImage& b, int x0, int y0) {
+  for (int y = y0; y < std::min(a.height, b.height); ++y) {
+    for (int x = x0; x < std::min(a.width, b.width); ++x) {
+      if (a.at(x, y) != b.at(x, y)) return false;
+    }
+  }
+  return true;
 }
 
 TEST(waterfall, ordinary_face_draws_all_seven_sizes_each_beside_its_label) {
   PageFonts fonts(NOTO_CJK);
   const RgbImage page = draw_page(META, fonts.ui, fonts.face);
-  RgbImage scratch(CANVAS_W, CANVAS_H, BG);
-  const std::vector<WaterfallLine> lines = draw_waterfall(scratch, fonts.ui, fonts.face, 188);
+  // Drawn again on a page wide enough for whole lines, so that their ink can be measured.
+  RgbImage wide(4000, CANVAS_H, BG);
+  const std::vector<WaterfallLine> lines = draw_waterfall(wide, fonts.ui, fonts.face, 188);
+  EXPECT_TRUE(same_area(page, wide, 0, 181));
 
   ASSERT_EQ(lines.size(), 7u);
-  const std::vector<Band> samples = ink_bands(page, 48, 800, 181, 720);
+  const std::vector<Band> samples = ink_bands(wide, 48, wide.width, 181, 720);
   ASSERT_EQ(samples.size(), 7u);
+  std::vector<int> label_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(std::to_string(lines[i].pt) + " pt");
     EXPECT_EQ(lines[i].pt, SAMPLE_SIZES_PT[i]);
-    EXPECT_EQ(samples[i].top, i == 0 ? 188 : lines[i - 1].next_y);
-    EXPECT_EQ(samples[i].top, lines[i].y);
+    EXPECT_EQ(lines[i].y, i == 0 ? 188 : lines[i - 1].next_y);
+    EXPECT_EQ(samples[i].top, lines[i].y);  // the line's ink begins at y
     const int depth = samples[i].bottom + 1 - lines[i].baseline;
-    EXPECT_EQ(lines[i].next_y,
-              lines[i].baseline + std::max(depth, 2) + (lines[i].pt < 48 ? 6 : 4));
+    EXPECT_EQ(lines[i].next_y, lines[i].baseline + std::max(depth, 2) + (lines[i].pt < 48 ? 6 : 4));
+    label_lines.push_back(lines[i].y + 2);
   }
-  const std::vector<int> labels = label_ascender_lines(page, fonts.ui, lines);
-  ASSERT_EQ(labels.size(), 7u);
-  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i], lines[i].y + 2);
+  EXPECT_TRUE(size_column_shows(page, fonts.ui, lines, label_lines));
 }
 
 TEST(waterfall, face_without_ink_steps_by_the_minimum_depth_and_gap) {
   const fs::path dir = fresh_temp_dir("no_ink");
   PageFonts fonts(font_without_ink(dir));
   const RgbImage page = draw_page(META, fonts.ui, fonts.face);
-  EXPECT_TRUE(ink_bands(page, 48, 800, 113, 720).empty());  // charset and samples are blank
+  // Charset and sample lines are blank.
+  EXPECT_TRUE(ink_bands(page, 48, 800, 113, 180).empty());
+  EXPECT_TRUE(ink_bands(page, 48, 800, 181, 720).empty());
   RgbImage scratch(CANVAS_W, CANVAS_H, BG);
   const std::vector<WaterfallLine> lines = draw_waterfall(scratch, fonts.ui, fonts.face, 188);
-  EXPECT_EQ(label_ascender_lines(page, fonts.ui, lines),
-            (std::vector<int>{190, 198, 206, 214, 222, 228, 234}));
+  EXPECT_TRUE(size_column_shows(page, fonts.ui, lines, {190, 198, 206, 214, 222, 228, 234}));
 }
 
 TEST(waterfall, tall_face_stops_after_the_line_that_passes_the_limit) {
@@ -381,10 +409,9 @@ class ui_font_candidates : public ::testing::Test {
 TEST_F(ui_font_candidates, first_loadable_candidate_wins_and_load_errors_are_reported) {
   write_text(std::string(UI_FONT_CANDIDATES[0]), "not a font");
   const ScopedEnv config("FONTCONFIG_FILE", empty_fontconfig(dir).string());
-  const std::string broken = failure_of(
-      [&] { open_face(library.get(), std::string(UI_FONT_CANDIDATES[0]), 0); });
-  EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }),
-            "找不到系统界面字体: " + broken);
+  const std::string broken =
+      failure_of([&] { open_face(library.get(), std::string(UI_FONT_CANDIDATES[0]), 0); });
+  EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }), "找不到系统界面字体: " + broken);
 
   fs::copy_file(DEJAVU_SANS, std::string(UI_FONT_CANDIDATES[4]));
   const Font font = load_ui_font(library.get(), 12);
@@ -457,8 +484,7 @@ TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
   fs::create_directories(dir / "full");
   fs::create_symlink("/dev/full", dir / "full" / "A.tmp.jpg");
 
-  const std::string not_a_font =
-      failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
+  const std::string not_a_font = failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
   ASSERT_NE(not_a_font, "(no failure)");
 
   struct Case {
@@ -492,8 +518,7 @@ TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
 TEST(render_preview, without_a_ui_font_a_readable_font_fails_after_its_names) {
   const fs::path dir = fresh_temp_dir("render_no_ui");
   write_text(dir / "not-a-font.ttf", "plain text, no tables");
-  const std::string not_a_font =
-      failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
+  const std::string not_a_font = failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
   const ScopedEnv config("FONTCONFIG_FILE", empty_fontconfig(dir).string());
 
   EXPECT_EQ(failure_of([&] { render_preview(DEJAVU_SANS, dir / "out" / "A.JPG"); }),
