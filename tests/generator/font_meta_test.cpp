@@ -229,6 +229,7 @@ TEST(pick_name, prefers_chinese_then_english_then_windows_then_mac) {
       {"prc beats us english stored last",
        {windows(0x804, 4, u"简体"), windows(0x409, 4, u"English")},
        "简体"},
+      {"prc beats taiwan", {windows(0x0404, 4, u"台灣"), windows(0x0804, 4, u"简体")}, "简体"},
       {"taiwan beats hong kong",
        {windows(0x0C04, 4, u"香港"), windows(0x0404, 4, u"台灣"), windows(0x409, 4, u"En")},
        "台灣"},
