@@ -1,0 +1,120 @@
+#include "jpeg_writer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "generate_font_previews.h"
+#include "jpeg_trap.h"
+
+namespace generate_font_previews {
+
+namespace {
+
+// A destination that grows one malloc'd block. Plain C memory, so that a longjmp out of the
+// library leaves nothing a destructor would have to release; the caller frees `data`.
+struct GrowingDest {
+  jpeg_destination_mgr pub;  // first member, as for the trap
+  unsigned char* data;
+  std::size_t capacity;
+};
+
+void dest_init(j_compress_ptr info) {
+  auto* dest = reinterpret_cast<GrowingDest*>(info->dest);
+  dest->pub.next_output_byte = dest->data;
+  dest->pub.free_in_buffer = dest->capacity;
+}
+
+boolean dest_grow(j_compress_ptr info) {
+  auto* dest = reinterpret_cast<GrowingDest*>(info->dest);
+  const std::size_t new_capacity = dest->capacity * 2;
+  auto* grown = static_cast<unsigned char*>(std::realloc(dest->data, new_capacity));
+  if (grown == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+  // The library hands a full buffer over without updating free_in_buffer: all of it is used.
+  dest->pub.next_output_byte = grown + dest->capacity;
+  dest->pub.free_in_buffer = new_capacity - dest->capacity;
+  dest->data = grown;
+  dest->capacity = new_capacity;
+  return TRUE;
+}
+
+void dest_term(j_compress_ptr) {}
+
+// Runs libjpeg over the rows; every local is trivial because error_exit longjmps back here.
+// Returns the number of bytes written to dest->data, or 0 on failure (text in trap->text).
+std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* dest,
+                       const RgbImage& image, JSAMPROW* rows, bool optimize) {
+  if (setjmp(trap->jump)) {
+    jpeg_destroy_compress(info);
+    return 0;
+  }
+  info->err = jpeg_std_error(&trap->mgr);
+  trap->mgr.error_exit = jpeg_bail;
+  jpeg_create_compress(info);
+  info->dest = &dest->pub;
+  dest->pub.init_destination = dest_init;
+  dest->pub.empty_output_buffer = dest_grow;
+  dest->pub.term_destination = dest_term;
+
+  info->image_width = static_cast<JDIMENSION>(image.width);
+  info->image_height = static_cast<JDIMENSION>(image.height);
+  info->input_components = 3;
+  info->in_color_space = JCS_RGB;
+  jpeg_set_defaults(info);
+  jpeg_set_quality(info, 95, TRUE);
+  info->optimize_coding = optimize ? TRUE : FALSE;
+  for (int c = 0; c < info->num_components; ++c) {
+    info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;  // 4:4:4
+  }
+  jpeg_start_compress(info, TRUE);
+  while (info->next_scanline < info->image_height) {
+    jpeg_write_scanlines(info, rows + info->next_scanline,
+                         info->image_height - info->next_scanline);
+  }
+  jpeg_finish_compress(info);
+  const std::size_t size = dest->capacity - dest->pub.free_in_buffer;
+  jpeg_destroy_compress(info);
+  return size;
+}
+
+std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, bool optimize) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
+    throw PreviewError("cannot encode JPEG: empty or inconsistent picture");
+  }
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    // libjpeg's row type is not const, but compression only reads the rows.
+    rows[static_cast<std::size_t>(y)] =
+        const_cast<JSAMPLE*>(image.pixels.data()) + static_cast<std::size_t>(y) * image.width * 3;
+  }
+  GrowingDest dest{};
+  dest.capacity = static_cast<std::size_t>(image.width) * image.height / 2 + 4096;
+  dest.data = static_cast<unsigned char*>(std::malloc(dest.capacity));
+  if (dest.data == nullptr) throw std::bad_alloc();
+  jpeg_compress_struct info{};
+  JpegTrap trap{};
+  const std::size_t size = encode_rgb(&info, &trap, &dest, image, rows.data(), optimize);
+  std::vector<unsigned char> out;
+  if (size != 0) out.assign(dest.data, dest.data + size);
+  std::free(dest.data);
+  if (size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
+  return out;
+}
+
+}  // namespace
+
+std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tables) {
+  switch (tables) {
+    case HuffmanTables::libjpeg_optimize:
+      return encode_with_libjpeg(image, true);
+    case HuffmanTables::standard:
+      return encode_with_libjpeg(image, false);
+    case HuffmanTables::optimal:
+      break;
+  }
+  return encode_with_libjpeg(image, true);
+}
+
+}  // namespace generate_font_previews
