@@ -386,10 +386,48 @@ TEST_F(font_meta_files, outline_kind_comes_from_the_table_directory_alone) {
   test_fonts::write_sfnt(dir_ / "cff2.ttf", cff2);
   EXPECT_EQ(gfp::read_font_meta(dir_ / "cff2.ttf").outlines, "PostScript Outlines");
 
-  test_fonts::SfntTables bare = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
-  bare.drop_table("glyf");
+  // Only the directory counts: a CFF table that is pure garbage still names the outlines.
+  test_fonts::SfntTables junk_cff = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  junk_cff.set_table("CFF ", {1, 2, 3});
+  test_fonts::write_sfnt(dir_ / "junk_cff.ttf", junk_cff);
+  EXPECT_EQ(gfp::read_font_meta(dir_ / "junk_cff.ttf").outlines, "PostScript Outlines");
+}
+
+TEST_F(font_meta_files, names_need_no_other_table) {
+  test_fonts::SfntTables bare;
+  bare.set_table("name", test_fonts::build_name_table(std::vector{windows(0x409, 4, u"Names Only"),
+                                                                  windows(0x409, 5, u"0.5")}));
   test_fonts::write_sfnt(dir_ / "bare.ttf", bare);
-  EXPECT_EQ(gfp::read_font_meta(dir_ / "bare.ttf").outlines, "TrueType Outlines");
+  const gfp::FontMeta meta = gfp::read_font_meta(dir_ / "bare.ttf");
+  EXPECT_EQ(meta.display_name, "Names Only");
+  EXPECT_EQ(meta.version_text, "Version 0.5");
+  EXPECT_EQ(meta.outlines, "TrueType Outlines");
+}
+
+TEST_F(font_meta_files, reads_woff_packed_fonts) {
+  test_fonts::write_bytes(dir_ / "sans.ttf",
+                          test_fonts::woff_bytes(test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)));
+  const gfp::FontMeta meta = gfp::read_font_meta(dir_ / "sans.ttf");
+  EXPECT_EQ(meta.display_name, "FreeSans");
+  EXPECT_EQ(meta.outlines, "PostScript Outlines");
+
+  test_fonts::SfntTables no_name = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  no_name.drop_table("name");
+  test_fonts::write_bytes(dir_ / "no_name.ttf", test_fonts::woff_bytes(no_name));
+  EXPECT_EQ(failure(dir_ / "no_name.ttf"), "the font has no naming table (name)");
+}
+
+TEST(parse_name_table, drops_records_whose_text_lies_outside_the_storage) {
+  const NameRecord records[] = {windows(0x804, 4, u"Lost"), windows(0x409, 4, u"Kept"),
+                                windows(0x409, 1, u"Edge")};
+  test_fonts::Bytes table = test_fonts::build_name_table(records);
+  table[6 + 10] = 0x7F;  // first record's text offset now points past the table
+  table.pop_back();      // the last record's text loses its final byte
+  const std::vector<NameRecord> parsed = gfp::parse_name_table(table);
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].bytes, utf16be(u"Kept"));
+  EXPECT_EQ(gfp::pick_name(parsed, 4), "Kept");
+  EXPECT_EQ(gfp::pick_name(parsed, 1), std::nullopt);
 }
 
 TEST_F(font_meta_files, reads_the_asked_face_of_a_collection) {
@@ -402,7 +440,8 @@ TEST_F(font_meta_files, reads_the_asked_face_of_a_collection) {
   EXPECT_EQ(second.display_name, "FreeSans");
   EXPECT_EQ(second.outlines, "PostScript Outlines");
   EXPECT_THAT(failure(dir_ / "pair.ttc", 2), HasSubstr("face index 2 is outside"));
-  EXPECT_THAT(failure(dir_ / "pair.ttc", -1), HasSubstr("face index -1 is not valid"));
+  EXPECT_THAT(failure(dir_ / "pair.ttc", -1),
+              HasSubstr("face index -1 is outside the font's 2 face(s)"));
 }
 
 TEST_F(font_meta_files, single_face_file_ignores_the_index) {
@@ -423,12 +462,28 @@ TEST_F(font_meta_files, failures_carry_readable_messages) {
   cut_name.set_table("name", cut);
   test_fonts::write_sfnt(dir_ / "cut_name.ttf", cut_name);
 
+  test_fonts::Bytes cut_directory =
+      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_fonts::DEJAVU_SANS));
+  cut_directory.resize(40);
+  test_fonts::write_bytes(dir_ / "cut_directory.ttf", cut_directory);
+  test_fonts::Bytes name_past_end =
+      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_fonts::DEJAVU_SANS));
+  for (std::size_t entry = 12; entry < 12 + 16 * 30; entry += 16) {
+    if (std::string(name_past_end.begin() + entry, name_past_end.begin() + entry + 4) == "name") {
+      name_past_end[entry + 12] = 0x7F;  // length far beyond the file
+    }
+  }
+  test_fonts::write_bytes(dir_ / "name_past_end.ttf", name_past_end);
+
   struct Case {
     const char* file;
     const char* want;
   };
   const Case cases[] = {
-      {"readme.ttf", "readme.ttf: cannot be read as a font"},
+      {"readme.ttf", "readme.ttf: cannot be read as a font (not a TrueType or OpenType file)"},
+      {"cut_directory.ttf",
+       "cut_directory.ttf: cannot be read as a font (table directory is cut short)"},
+      {"name_past_end.ttf", "the naming table (name) is damaged: it runs past the end of the file"},
       {"missing.ttf", "missing.ttf: No such file or directory"},
       {"no_name.ttf", "the font has no naming table (name)"},
       {"tiny_name.ttf", "the naming table (name) is damaged: 3 bytes are too few for its header"},
