@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "desktop_fixture.h"
+#include "font_preview_gui.h"
+
+using namespace font_preview_gui;
+
+namespace {
+
+// The window as main builds it, on a screen of a given size.
+struct Window {
+  explicit Window(QSize screen = {1920, 1080}) : app(&root, screen) {}
+  QWidget root;
+  FontPreviewApp app;
+};
+
+class WindowTest : public TempFolderTest {
+ protected:
+  std::string settings_bytes() const { return read_bytes(settings_file()); }
+};
+
+constexpr const char* DEFAULT_FILE =
+    "{\n  \"input_dir\": \"\",\n  \"output_dir\": \"\",\n  \"name_filter\": \"\",\n"
+    "  \"inplace\": false,\n  \"force\": false\n}";
+
+TEST_F(WindowTest, start_writes_the_settings_it_loaded) {
+  struct Case {
+    const char* label;
+    const char* old_file;  // nullptr: no file yet
+    const char* want;
+  };
+  const Case cases[] = {
+      {"first start", nullptr, DEFAULT_FILE},
+      {"JSON array", "[\"a\"]", DEFAULT_FILE},
+      {"invalid JSON", "{\"input_dir\": ", DEFAULT_FILE},
+      {"trimmed, unknown members dropped, the string false is true",
+       "{\"extra\": 1, \"force\": 0, \"inplace\": \"false\", \"name_filter\": \" Kai\\u3000\","
+       " \"output_dir\": \"\\tout \", \"input_dir\": \"  C:\\\\字体  \"}",
+       "{\n  \"input_dir\": \"C:\\\\字体\",\n  \"output_dir\": \"out\",\n"
+       "  \"name_filter\": \"Kai\",\n  \"inplace\": true,\n  \"force\": false\n}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(app_data_);
+    if (c.old_file != nullptr) write_bytes(settings_file(), c.old_file);
+    Window w;
+    EXPECT_EQ(settings_bytes(), c.want);
+    EXPECT_TRUE(w.root.isVisible());
+  }
+  // The fields keep the loaded texts untrimmed.
+  Window w;
+  EXPECT_EQ(w.app.input_entry->text(), QString::fromUtf8("C:\\字体"));
+  write_bytes(settings_file(), "{\"input_dir\": \" a \", \"name_filter\": \" k \"}");
+  Window untrimmed;
+  EXPECT_EQ(untrimmed.app.input_entry->text(), QStringLiteral(" a "));
+  EXPECT_EQ(untrimmed.app.filter_var, QStringLiteral(" k "));
+}
+
+TEST_F(WindowTest, every_change_saves_at_once) {
+  write_bytes(settings_file(), "{\"name_filter\": \" Kai \"}");
+  Window w;
+  QTest::keyClicks(w.app.input_entry, QStringLiteral(" D:\\f "));
+  EXPECT_EQ(w.app.input_entry->text(), QStringLiteral(" D:\\f "));
+  EXPECT_NE(settings_bytes().find("\"input_dir\": \"D:\\\\f\""), std::string::npos);
+  // The filter no control shows is written back, trimmed, with every save.
+  EXPECT_NE(settings_bytes().find("\"name_filter\": \"Kai\""), std::string::npos);
+
+  w.app.output_entry->setText(QStringLiteral("out"));
+  EXPECT_NE(settings_bytes().find("\"output_dir\": \"out\""), std::string::npos);
+  QTest::mouseClick(w.app.force_var.box, Qt::LeftButton);
+  EXPECT_NE(settings_bytes().find("\"force\": true"), std::string::npos);
+  QTest::keyClick(w.app.input_entry, Qt::Key_Backspace);
+  EXPECT_NE(settings_bytes().find("\"input_dir\": \"D:\\\\f\""), std::string::npos);
+  QTest::keyClick(w.app.input_entry, Qt::Key_Backspace);
+  EXPECT_NE(settings_bytes().find("\"input_dir\": \"D:\\\\\""), std::string::npos);
+}
+
+TEST_F(WindowTest, inplace_option_switches_the_output_controls) {
+  write_bytes(settings_file(), "{\"inplace\": true, \"output_dir\": \"out\"}");
+  Window w;
+  EXPECT_TRUE(w.app.inplace_var.get());
+  EXPECT_FALSE(w.app.output_entry->isEnabled());
+  EXPECT_FALSE(w.app.output_browse_btn->isEnabled());
+  QTest::mouseClick(w.app.inplace_var.box, Qt::LeftButton);
+  EXPECT_TRUE(w.app.output_entry->isEnabled());
+  EXPECT_TRUE(w.app.output_browse_btn->isEnabled());
+  EXPECT_NE(settings_bytes().find("\"inplace\": false"), std::string::npos);
+  QTest::mouseClick(w.app.inplace_var.box, Qt::LeftButton);
+  EXPECT_FALSE(w.app.output_entry->isEnabled());
+  EXPECT_NE(settings_bytes().find("\"inplace\": true"), std::string::npos);
+}
+
+TEST(window_position, centred_and_never_negative) {
+  struct Case {
+    QSize screen;
+    QPoint want;
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {500, 200}}, {{1921, 1081}, {500, 200}}, {{920, 680}, {0, 0}},
+      {{800, 1000}, {0, 160}},    {{1280, 600}, {180, 0}},    {{640, 480}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.width() << "x" << c.screen.height());
+    EXPECT_EQ(window_position(c.screen), c.want);
+  }
+}
+
+TEST_F(WindowTest, window_is_placed_sized_and_titled) {
+  for (QSize screen : {QSize(1280, 800), QSize(800, 600)}) {
+    Window w(screen);
+    EXPECT_EQ(w.root.pos(), window_position(screen));
+    EXPECT_EQ(w.root.size(), QSize(WINDOW_W, WINDOW_H));
+    EXPECT_EQ(w.root.minimumSize(), QSize(WINDOW_MIN_W, WINDOW_MIN_H));
+    EXPECT_EQ(w.root.windowTitle(), QStringLiteral("Velmora"));
+  }
+  Window w;
+  auto* header = w.root.findChild<QFrame*>(QStringLiteral("header"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->geometry(), QRect(0, 0, WINDOW_W, HEADER_H));
+  QStringList header_texts;
+  for (QLabel* label : header->findChildren<QLabel*>()) {
+    header_texts << label->text();
+    if (label->text().startsWith(QString::fromUtf8("选择字体文件夹"))) {
+      EXPECT_EQ(label->pos(), QPoint(22, 46));
+    }
+  }
+  EXPECT_TRUE(header_texts.contains(QStringLiteral("v1.0.1")))
+      << header_texts.join('|').toStdString();
+  EXPECT_EQ(w.app.status_label->text(), QString::fromUtf8("就绪"));
+  EXPECT_EQ(w.app.progress->maximum(), 100);
+  EXPECT_EQ(w.app.progress->value(), 0);
+  EXPECT_EQ(w.app.preview_label->text(), QString::fromUtf8("提取成功后在此显示 JPG"));
+  EXPECT_TRUE(w.app.start_btn->isEnabled());
+  EXPECT_FALSE(w.app.stop_btn->isEnabled());
+  EXPECT_TRUE(w.app.open_btn->isEnabled());
+  // Everything fits the window's inside.
+  EXPECT_LE(w.root.minimumSizeHint().height(), WINDOW_MIN_H);
+}
+
+QColor background_of(QPushButton* button) { return button->grab().toImage().pixelColor(1, 1); }
+
+void send_enter(QPushButton* button) {
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(button, &enter);
+}
+
+void send_leave(QPushButton* button) {
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(button, &leave);
+}
+
+TEST_F(WindowTest, buttons_hover_only_while_enabled) {
+  Window w;
+  QPushButton* start = w.app.start_btn;
+  EXPECT_EQ(background_of(start), QColor(ACCENT));
+  send_enter(start);
+  EXPECT_EQ(background_of(start), QColor(ACCENT_HOVER));
+  // Disabled under the pointer: keeps the hover colour, also when the pointer leaves.
+  start->setEnabled(false);
+  send_leave(start);
+  EXPECT_EQ(background_of(start), QColor(ACCENT_HOVER));
+  start->setEnabled(true);
+  EXPECT_EQ(background_of(start), QColor(ACCENT_HOVER));
+  send_leave(start);
+  EXPECT_EQ(background_of(start), QColor(ACCENT));
+
+  EXPECT_EQ(background_of(w.app.stop_btn), QColor("#FFF1F0"));
+  send_enter(w.app.stop_btn);  // disabled at start
+  EXPECT_EQ(background_of(w.app.stop_btn), QColor("#FFF1F0"));
+  w.app.stop_btn->setEnabled(true);
+  send_enter(w.app.stop_btn);
+  EXPECT_EQ(background_of(w.app.stop_btn), QColor("#FFCCC7"));
+
+  EXPECT_EQ(background_of(w.app.open_btn), QColor("#F5F5F5"));
+  send_enter(w.app.open_btn);
+  EXPECT_EQ(background_of(w.app.open_btn), QColor("#E6E6E6"));
+  EXPECT_EQ(w.app.open_btn->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(WindowTest, folder_pickers) {
+  Window w;
+  std::vector<std::pair<QString, QString>> asked;
+  QString answer;
+  w.app.choose_folder = [&](const QString& title, const QString& start) {
+    asked.emplace_back(title, start);
+    return answer;
+  };
+  const QString home = QDir::homePath();
+
+  w.app.browse_input();  // cancelled
+  w.app.browse_output();
+  EXPECT_EQ(w.app.input_entry->text(), QString());
+  answer = QStringLiteral("/fonts");
+  w.app.browse_input();
+  EXPECT_EQ(w.app.input_entry->text(), QStringLiteral("/fonts"));
+  EXPECT_NE(settings_bytes().find("\"input_dir\": \"/fonts\""), std::string::npos);
+  answer.clear();
+  w.app.browse_output();
+  w.app.output_entry->setText(QStringLiteral(" /out "));
+  w.app.input_entry->setText(QStringLiteral(" /in "));
+  w.app.browse_input();
+  w.app.browse_output();
+
+  const std::vector<std::pair<QString, QString>> want = {
+      {QString::fromUtf8("选择字体文件夹"), home},
+      {QString::fromUtf8("选择预览图输出目录"), home},
+      {QString::fromUtf8("选择字体文件夹"), home},
+      {QString::fromUtf8("选择预览图输出目录"), QStringLiteral("/fonts")},
+      {QString::fromUtf8("选择字体文件夹"), QStringLiteral("/in")},
+      {QString::fromUtf8("选择预览图输出目录"), QStringLiteral("/out")},
+  };
+  EXPECT_EQ(asked, want);
+}
+
+}  // namespace
