@@ -5,20 +5,24 @@
 
 #include <map>
 
-#include "../tests/generator/sample_pictures.h"
 #include "jpeg_writer.h"
+#include "preview_page.h"
 
 namespace {
 
 using generate_font_previews::HuffmanTables;
 using generate_font_previews::RgbImage;
 
+inline constexpr const char* LATIN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* CJK_FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// Real pages of a Latin and a CJK font, and a blank one.
 enum class Canvas { latin, cjk, blank };
 
 const RgbImage& canvas(Canvas which) {
   static const std::map<Canvas, RgbImage> canvases = {
-      {Canvas::latin, sample_pictures::text_page(sample_pictures::LATIN_FONT)},
-      {Canvas::cjk, sample_pictures::text_page(sample_pictures::CJK_FONT)},
+      {Canvas::latin, generate_font_previews::draw_page(LATIN_FONT)},
+      {Canvas::cjk, generate_font_previews::draw_page(CJK_FONT)},
       {Canvas::blank, RgbImage(800, 720)}};
   return canvases.at(which);
 }
