@@ -1,6 +1,7 @@
 #include "ft_util.h"
 
 #include <string>
+#include <utility>
 
 #include "generate_font_previews.h"
 #include "text_util.h"
@@ -48,7 +49,12 @@ FtLibrary new_ft_library() {
 }
 
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
-  FontFace font{MappedFile(path), nullptr};
+  return open_face(library, MappedFile(path), path, index);
+}
+
+FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
+                   int index) {
+  FontFace font{std::move(bytes), nullptr};
   const auto* data = reinterpret_cast<const FT_Byte*>(font.bytes.data());
   const auto size = static_cast<FT_Long>(font.bytes.size());
   if (index < 0) {

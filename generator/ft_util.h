@@ -34,4 +34,8 @@ struct FontFace {
 // collection's faces, is a PreviewError naming the file.
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index);
 
+// As above, over bytes the caller already mapped from path (which names the file in messages).
+FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
+                   int index);
+
 }  // namespace generate_font_previews

@@ -1,8 +1,211 @@
-// Placeholder so that the library links while the page renderer is being written.
-#include "generate_font_previews.h"
+#include "preview_page.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "ft_util.h"
+#include "jpeg_writer.h"
+#include "text_util.h"
+#include "ui_font.h"
 
 namespace generate_font_previews {
 
-void render_preview(const fs::path&, const fs::path&, int) { throw PreviewError("not built yet"); }
+namespace {
+
+constexpr int BUTTON_RADIUS = 3;
+constexpr Box PRINT_BUTTON{MARGIN_X, 14, 90, 38};
+constexpr Box INSTALL_BUTTON{98, 14, 176, 38};
+constexpr int HEADER_Y[] = {50, 70, 90};
+constexpr int SEPARATOR_Y[] = {112, 180};
+constexpr int CHARSET_UPPER_Y = 122;
+constexpr int CHARSET_LINE2_Y = 150;
+constexpr int CHARSET_GAP = 28;  // between the lower- and upper-case alphabets
+constexpr int WATERFALL_TOP = 188;
+constexpr int SIZE_LABEL_X = 14;
+constexpr int SIZE_LABEL_DROP = 2;  // below the top of the sample line's ink
+constexpr int SIZE_COLUMN_W = 36;
+constexpr int SAMPLE_X = MARGIN_X + SIZE_COLUMN_W;
+constexpr int MIN_INK_BELOW = 2;
+constexpr int WATERFALL_END = CANVAS_H - 8;
+
+constexpr int HEADER_PX = pt_to_px(9);
+constexpr int LABEL_PX = pt_to_px(8);
+constexpr int CHARSET_PX = pt_to_px(16);
+
+// The first candidate in the list that exists and loads at every size, or nothing; the last
+// load error is kept for the message.
+std::optional<Font> try_candidate(FT_Library library, const FontSource& source,
+                                  std::initializer_list<int> sizes_px,
+                                  std::optional<std::string>& last_error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(source.path, ec)) return std::nullopt;
+  try {
+    Font font(open_face(library, source.path, source.index), path_text(source.path),
+              *sizes_px.begin());
+    for (int size : sizes_px) font.set_size(size);
+    font.set_size(*sizes_px.begin());
+    return font;
+  } catch (const PreviewError& e) {
+    last_error = e.what();
+    return std::nullopt;
+  }
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+  auto fail = [&](int error) {
+    throw PreviewError("cannot write " + path_text(path) + ": " + std::strerror(error));
+  };
+#ifdef _WIN32
+  CFile file(_wfopen(path.c_str(), L"wb"));
+#else
+  CFile file(std::fopen(path.c_str(), "wb"));
+#endif
+  if (!file) fail(errno);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    const int error = errno;
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    fail(error);
+  }
+  // A full disk often shows only when the buffer is flushed on closing.
+  if (std::fclose(file.release()) != 0) {
+    const int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    fail(error);
+  }
+}
+
+}  // namespace
+
+Font load_ui_font(FT_Library library, int size_px) { return load_ui_font(library, {size_px}); }
+
+Font load_ui_font(FT_Library library, std::initializer_list<int> sizes_px) {
+  std::optional<std::string> last_error;
+  for (std::string_view candidate : UI_FONT_CANDIDATES) {
+    const FontSource source{std::filesystem::path(candidate), 0};
+    if (auto font = try_candidate(library, source, sizes_px, last_error)) return std::move(*font);
+  }
+  // Asked only once the Windows fonts are missing: loading fontconfig's configuration is
+  // needless work where they exist.
+  if (const std::optional<FontSource> source = fontconfig_ui_font()) {
+    if (auto font = try_candidate(library, *source, sizes_px, last_error)) return std::move(*font);
+  }
+  throw PreviewError("找不到系统界面字体: " + last_error.value_or("None"));
+}
+
+Font load_preview_font(FT_Library library, const std::filesystem::path& path, int size_px,
+                       int index) {
+  return Font(open_face(library, path, index), path_text(path), size_px);
+}
+
+void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font) {
+  draw_rounded_rect(draw, xy, BUTTON_RADIUS, BUTTON_BG, BUTTON_BORDER);
+  draw_text(draw, font, (xy.x0 + xy.x1) / 2, (xy.y0 + xy.y1) / 2, text, BUTTON_TEXT,
+            Anchor::middle_middle);
+}
+
+std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font,
+                                          int y) {
+  std::vector<WaterfallLine> lines;
+  ui_font.set_size(LABEL_PX);
+  for (int pt : SAMPLE_SIZES_PT) {
+    preview_font.set_size(pt_to_px(pt));
+    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT);
+    const InkBox ink = sample.ink_box();
+    const int baseline = y - ink.top;  // the line's ink begins at y
+    draw_text(page, ui_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
+    draw_run(page, sample, SAMPLE_X, baseline, FG);
+    const int next_y = baseline + std::max(ink.bottom, MIN_INK_BELOW) + (pt < 48 ? 6 : 4);
+    lines.push_back({pt, y, baseline, next_y});
+    y = next_y;
+    // The line that crosses the limit stays, cut by the page's edge if need be.
+    if (y > WATERFALL_END) break;
+  }
+  return lines;
+}
+
+RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
+  RgbImage page(CANVAS_W, CANVAS_H, BG);
+
+  ui_font.set_size(HEADER_PX);
+  draw_button(page, PRINT_BUTTON, "打印(P)", ui_font);
+  draw_button(page, INSTALL_BUTTON, "安装(I)", ui_font);
+  const std::string header[] = {"字体名称: " + meta.display_name, "版本: " + meta.version_text,
+                                meta.outlines};
+  for (int i = 0; i < 3; ++i) draw_text(page, ui_font, MARGIN_X, HEADER_Y[i], header[i], FG);
+
+  draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[0], LINE_COLOR);
+
+  preview_font.set_size(CHARSET_PX);
+  const TextRun lower = layout_text(preview_font, CHARSET_LOWER);
+  const PenPoint lower_pen =
+      anchor_pen(preview_font, lower, MARGIN_X, CHARSET_UPPER_Y, Anchor::left_ascender);
+  draw_run(page, lower, lower_pen.x, lower_pen.baseline, FG);
+  // The ink box's right edge is already at least the advance width.
+  const int upper_x = MARGIN_X + lower.ink_box().right + CHARSET_GAP;
+  draw_text(page, preview_font, upper_x, CHARSET_UPPER_Y, CHARSET_UPPER, FG);
+  draw_text(page, preview_font, MARGIN_X, CHARSET_LINE2_Y, CHARSET_LINE2, FG);
+
+  draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[1], LINE_COLOR);
+
+  draw_waterfall(page, ui_font, preview_font, WATERFALL_TOP);
+  return page;
+}
+
+RgbImage draw_page(const std::filesystem::path& font_path, int index) {
+  const FontMeta meta = read_font_meta(font_path, index);
+  // Declared before the fonts, whose faces it owns, so that it is released after them.
+  const FtLibrary library = new_ft_library();
+  // One face of the UI font serves the header, the buttons and the size labels.
+  Font ui_font = load_ui_font(library.get(), {HEADER_PX, LABEL_PX});
+  Font preview_font = load_preview_font(library.get(), font_path, CHARSET_PX, index);
+  return draw_page(meta, ui_font, preview_font);
+}
+
+std::filesystem::path temporary_path(const std::filesystem::path& output_path) {
+  const std::filesystem::path::string_type name = output_path.filename().native();
+  std::size_t dot = name.rfind('.');
+  // A dot counts only with something other than dots before it: ".JPG" and "..JPG" have no
+  // extension.
+  if (dot != name.npos && name.find_first_not_of('.') >= dot) dot = name.npos;
+  std::filesystem::path::string_type stem = name.substr(0, dot);
+  std::filesystem::path result = output_path;
+  result.replace_filename(std::filesystem::path(stem).concat(".tmp.jpg"));
+  return result;
+}
+
+void write_page(const RgbImage& page, const std::filesystem::path& output_path) {
+  const std::filesystem::path folder = output_path.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      throw PreviewError("cannot create the folder " + path_text(folder) + ": " + ec.message());
+    }
+  }
+  const std::filesystem::path temporary = temporary_path(output_path);
+  write_file(temporary, encode_jpeg(page));
+  // Rename only after a full write, so that no half-written picture has the final name.
+  std::error_code ec;
+  std::filesystem::rename(temporary, output_path, ec);
+  if (ec) {
+    throw PreviewError("cannot rename " + path_text(temporary) + " to " + path_text(output_path) +
+                       ": " + ec.message());
+  }
+}
+
+void render_preview(const std::filesystem::path& font_path,
+                    const std::filesystem::path& output_path, int index) {
+  write_page(draw_page(font_path, index), output_path);
+}
 
 }  // namespace generate_font_previews

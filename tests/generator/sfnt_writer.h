@@ -39,6 +39,9 @@ Bytes build_name_table(std::span<const generate_font_previews::NameRecord> recor
 // The file bytes of one face: offset table, sorted directory with checksums, padded tables.
 Bytes sfnt_bytes(const SfntTables& font);
 
+// The file bytes of one face packed as WOFF 1.0, tables stored uncompressed.
+Bytes woff_bytes(const SfntTables& font);
+
 // The file bytes of a 'ttcf' collection of the faces, in order.
 Bytes collection_bytes(std::span<const SfntTables> faces);
 

@@ -1,0 +1,256 @@
+#include "canvas.h"
+
+#include <ft2build.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include FT_BITMAP_H
+#include <hb-ft.h>
+
+#include "generate_font_previews.h"
+
+namespace generate_font_previews {
+
+namespace {
+
+// 26.6 fixed point to the nearest whole pixel, halves upwards.
+constexpr int round_26_6(std::int64_t v) noexcept { return static_cast<int>((v + 32) >> 6); }
+
+std::uint8_t* pixel_at(RgbImage& image, int x, int y) noexcept {
+  return &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
+}
+
+void put(RgbImage& image, int x, int y, Rgb color) noexcept {
+  if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+  std::uint8_t* p = pixel_at(image, x, y);
+  p[0] = color.r, p[1] = color.g, p[2] = color.b;
+}
+
+void span(RgbImage& image, int x0, int x1, int y, Rgb color) noexcept {
+  if (y < 0 || y >= image.height) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, image.width - 1);
+  for (int x = x0; x <= x1; ++x) put(image, x, y, color);
+}
+
+// How far each of the first `radius` rows of a rounded corner starts inside the box, from the
+// midpoint circle of that radius: radius 3 gives 2, 1, 0.
+std::vector<int> corner_insets(int radius) {
+  std::vector<int> reach(static_cast<std::size_t>(radius) + 1, 0);
+  int x = 0, y = radius, d = 1 - radius;
+  while (x <= y) {
+    reach[y] = std::max(reach[y], x);
+    reach[x] = std::max(reach[x], y);
+    if (d < 0) {
+      d += 2 * x + 3;
+    } else {
+      d += 2 * (x - y) + 5;
+      --y;
+    }
+    ++x;
+  }
+  std::vector<int> insets(radius);
+  for (int j = 0; j < radius; ++j) insets[j] = radius - reach[radius - j];
+  return insets;
+}
+
+// A FreeType bitmap released on every way out.
+struct OwnedBitmap {
+  FT_Library library;
+  FT_Bitmap bitmap;
+  explicit OwnedBitmap(FT_Library lib) : library(lib) { FT_Bitmap_Init(&bitmap); }
+  ~OwnedBitmap() { FT_Bitmap_Done(library, &bitmap); }
+  OwnedBitmap(const OwnedBitmap&) = delete;
+  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+};
+
+}  // namespace
+
+void draw_hline(RgbImage& image, int x0, int x1, int y, Rgb color) {
+  span(image, std::min(x0, x1), std::max(x0, x1), y, color);
+}
+
+void draw_rounded_rect(RgbImage& image, Box box, int radius, Rgb fill, Rgb outline) {
+  const int width = box.x1 - box.x0 + 1, height = box.y1 - box.y0 + 1;
+  if (width <= 0 || height <= 0) return;
+  radius = std::clamp(radius, 0, std::min(width, height) / 2);
+  const std::vector<int> insets = corner_insets(radius);
+  auto inset = [&](int row) { return row < radius ? insets[row] : 0; };
+  for (int y = box.y0; y <= box.y1; ++y) {
+    const int row = std::min(y - box.y0, box.y1 - y);  // distance from the nearer edge row
+    const int start = inset(row);
+    if (row == 0) {
+      span(image, box.x0 + start, box.x1 - start, y, outline);
+      continue;
+    }
+    // The outline runs from this row's start to just before the previous row's start, so
+    // that the curve has no gaps.
+    const int edge = std::max(start, inset(row - 1) - 1);
+    span(image, box.x0 + start, box.x0 + edge, y, outline);
+    span(image, box.x1 - edge, box.x1 - start, y, outline);
+    span(image, box.x0 + edge + 1, box.x1 - edge - 1, y, fill);
+  }
+}
+
+void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage, int width,
+                    int rows, std::ptrdiff_t pitch, Rgb color) {
+  const int col0 = std::max(0, -x), col1 = std::min(width, image.width - x);
+  const int row0 = std::max(0, -y), row1 = std::min(rows, image.height - y);
+  for (int r = row0; r < row1; ++r) {
+    const std::uint8_t* src = coverage + r * pitch;
+    std::uint8_t* dst = pixel_at(image, x + col0, y + r);
+    for (int c = col0; c < col1; ++c, dst += 3) {
+      const unsigned a = src[c];
+      if (a == 0) continue;
+      if (a == 255) {
+        dst[0] = color.r, dst[1] = color.g, dst[2] = color.b;
+        continue;
+      }
+      const unsigned keep = 255 - a;
+      dst[0] = static_cast<std::uint8_t>((dst[0] * keep + color.r * a + 127) / 255);
+      dst[1] = static_cast<std::uint8_t>((dst[1] * keep + color.g * a + 127) / 255);
+      dst[2] = static_cast<std::uint8_t>((dst[2] * keep + color.b * a + 127) / 255);
+    }
+  }
+}
+
+Font::Font(FontFace face, std::string file_text, int size_px)
+    : face_(std::move(face)), file_text_(std::move(file_text)) {
+  set_size(size_px);
+  hb_.reset(hb_ft_font_create_referenced(face_.face.get()));
+  // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
+  // advances must be the hinted ones too.
+  hb_ft_font_set_load_flags(hb_.get(), FT_LOAD_DEFAULT);
+}
+
+void Font::set_size(int size_px) {
+  const FT_Error error = FT_Set_Pixel_Sizes(face_.face.get(), 0, static_cast<FT_UInt>(size_px));
+  if (error) {
+    throw PreviewError(file_text_ + ": cannot be drawn at " + std::to_string(size_px) + " px (" +
+                       ft_error_text(error) + ")");
+  }
+  size_px_ = size_px;
+  if (hb_) hb_ft_font_changed(hb_.get());
+}
+
+int Font::ascender_px() const noexcept { return round_26_6(face_.face->size->metrics.ascender); }
+
+int Font::descender_px() const noexcept { return round_26_6(face_.face->size->metrics.descender); }
+
+int TextRun::advance_px() const noexcept { return round_26_6(advance_26_6); }
+
+InkBox TextRun::ink_box() const noexcept {
+  const int end = advance_px();
+  InkBox box{std::min(0, end), 0, std::max(0, end), 0};
+  for (const Glyph& g : glyphs) {
+    box.left = std::min(box.left, g.left);
+    box.top = std::min(box.top, g.top);
+    box.right = std::max(box.right, g.left + g.width);
+    box.bottom = std::max(box.bottom, g.top + g.rows);
+  }
+  return box;
+}
+
+TextRun layout_text(const Font& font, std::string_view utf8) {
+  HbBuffer buffer(hb_buffer_create());
+  hb_buffer_add_utf8(buffer.get(), utf8.data(), static_cast<int>(utf8.size()), 0,
+                     static_cast<int>(utf8.size()));
+  // A fixed neutral language, so that the process locale never picks localised glyph forms.
+  hb_buffer_set_language(buffer.get(), hb_language_from_string("und", -1));
+  hb_buffer_guess_segment_properties(buffer.get());
+  hb_shape(font.hb_font(), buffer.get(), nullptr, 0);
+
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+
+  FT_Face face = font.ft_face();
+  FT_GlyphSlot slot = face->glyph;
+  TextRun run;
+  run.glyphs.reserve(count);
+  std::int64_t pen_x = 0, pen_y = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const hb_glyph_position_t& pos = positions[i];
+    FT_Error error = FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_DEFAULT);
+    if (!error && slot->format != FT_GLYPH_FORMAT_BITMAP) {
+      error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
+    }
+    if (error) {
+      throw PreviewError(font.file_text() + ": glyph " + std::to_string(infos[i].codepoint) +
+                         " cannot be drawn at " + std::to_string(font.size_px()) + " px (" +
+                         ft_error_text(error) + ")");
+    }
+    const int origin_x = round_26_6(pen_x + pos.x_offset);
+    const int origin_y = -round_26_6(pen_y + pos.y_offset);
+    pen_x += pos.x_advance;
+    pen_y += pos.y_advance;
+
+    const FT_Bitmap* bitmap = &slot->bitmap;
+    if (bitmap->width == 0 || bitmap->rows == 0) continue;
+    // Embedded bitmaps may be 1, 2 or 4 bits a pixel, or colour: bring them to 8-bit grey.
+    OwnedBitmap converted(slot->library);
+    int scale = 1;
+    if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY || bitmap->num_grays != 256) {
+      error = FT_Bitmap_Convert(slot->library, bitmap, &converted.bitmap, 1);
+      if (error) {
+        throw PreviewError(font.file_text() + ": glyph " + std::to_string(infos[i].codepoint) +
+                           " has a bitmap that cannot be drawn (" + ft_error_text(error) + ")");
+      }
+      bitmap = &converted.bitmap;
+      if (bitmap->pixel_mode == FT_PIXEL_MODE_GRAY && bitmap->num_grays > 1 &&
+          bitmap->num_grays < 256) {
+        scale = 255 / (bitmap->num_grays - 1);
+      }
+    }
+    const int width = static_cast<int>(bitmap->width), rows = static_cast<int>(bitmap->rows);
+    const std::size_t offset = run.coverage.size();
+    run.coverage.resize(offset + static_cast<std::size_t>(width) * rows);
+    std::uint8_t* out = run.coverage.data() + offset;
+    for (int r = 0; r < rows; ++r, out += width) {
+      // A negative pitch means the rows are stored bottom-up.
+      const std::ptrdiff_t row_index = bitmap->pitch >= 0 ? r : r - (rows - 1);
+      const std::uint8_t* src = bitmap->buffer + row_index * bitmap->pitch;
+      if (scale == 1) {
+        std::memcpy(out, src, static_cast<std::size_t>(width));
+      } else {
+        for (int c = 0; c < width; ++c) out[c] = static_cast<std::uint8_t>(src[c] * scale);
+      }
+    }
+    run.glyphs.push_back(
+        {origin_x + slot->bitmap_left, origin_y - slot->bitmap_top, width, rows, offset});
+  }
+  run.advance_26_6 = pen_x;
+  return run;
+}
+
+void draw_run(RgbImage& image, const TextRun& run, int pen_x, int baseline, Rgb color) {
+  for (const TextRun::Glyph& g : run.glyphs) {
+    blend_coverage(image, pen_x + g.left, baseline + g.top, run.coverage.data() + g.offset, g.width,
+                   g.rows, g.width, color);
+  }
+}
+
+PenPoint anchor_pen(const Font& font, const TextRun& run, int x, int y, Anchor anchor) {
+  switch (anchor) {
+    case Anchor::left_ascender:
+      return {x, y + font.ascender_px()};
+    case Anchor::left_baseline:
+      return {x, y};
+    case Anchor::middle_middle: {
+      const std::int64_t half_advance = run.advance_26_6 / 2;
+      const std::int64_t middle_line = (font.ascender_px() + font.descender_px()) * 64 / 2;
+      return {x - round_26_6(half_advance), y + round_26_6(middle_line)};
+    }
+  }
+  return {x, y};
+}
+
+void draw_text(RgbImage& image, const Font& font, int x, int y, std::string_view utf8, Rgb color,
+               Anchor anchor) {
+  const TextRun run = layout_text(font, utf8);
+  const PenPoint pen = anchor_pen(font, run, x, y, anchor);
+  draw_run(image, run, pen.x, pen.baseline, color);
+}
+
+}  // namespace generate_font_previews
