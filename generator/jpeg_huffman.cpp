@@ -399,8 +399,9 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
     Segment seg;
     seg.start = i;
     seg.marker = jpg[i + 1];
-    seg.end = i + 2 + be16(jpg, i + 2);
-    if (seg.end > jpg.size()) recode_failure("segment runs past the end of the file");
+    const std::size_t length = be16(jpg, i + 2);
+    seg.end = i + 2 + length;
+    if (length < 2 || seg.end > jpg.size()) recode_failure("bad segment length");
     const std::size_t payload = i + 4;
     switch (seg.marker) {
       case 0xC4:
@@ -440,6 +441,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         break;
       }
       case 0xDA: {
+        if (seg.end - payload < 4) recode_failure("short scan header");
         const std::size_t ns = jpg[payload];
         if (scan.components == 0 || ns != static_cast<std::size_t>(scan.components) ||
             seg.end - payload != 4 + 2 * ns) {
@@ -462,7 +464,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         break;
       }
       case 0xDD:
-        if (be16(jpg, payload) != 0) recode_failure("restart markers");
+        if (seg.end - payload < 2 || be16(jpg, payload) != 0) recode_failure("restart markers");
         break;
       case 0xC1:
       case 0xC2:
@@ -508,8 +510,8 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
                              static_cast<std::size_t>((scan.height + 7) / 8);
   constexpr std::size_t MAX_BLOCK_ENTRIES = 64;  // a DC symbol and at most 63 AC symbols
   std::vector<std::uint32_t>& symbols = work.symbols;
-  grow_to(symbols,
-          std::max(data_size / 2, blocks * static_cast<std::size_t>(scan.components) * 2) + 1);
+  grow_to(symbols, std::max(data_size / 2, blocks * static_cast<std::size_t>(scan.components)) +
+                       MAX_BLOCK_ENTRIES);
   std::array<std::uint32_t, 32 * 256> counts{};  // by slot << 8 | symbol
   BitReader in(data.data(), data_size);
   bool all_symbol_coded = true;
@@ -526,7 +528,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
     std::array<std::uint32_t, 4> blank_blocks{};
     for (std::size_t b = 0; b < blocks; ++b) {
       for (int c = 0; c < scan.components; ++c) {
-        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(symbols.size() * 2);
+        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(n * 2 + MAX_BLOCK_ENTRIES);
         if (in.near_end()) recode_failure("the scan ends early");
         std::uint32_t* entry = symbols.data() + n;
         const auto ci = static_cast<std::size_t>(c);
@@ -576,7 +578,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   } else {
     for (std::size_t b = 0; b < blocks; ++b) {
       for (int c = 0; c < scan.components; ++c) {
-        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(symbols.size() * 2);
+        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(n * 2 + MAX_BLOCK_ENTRIES);
         if (in.near_end()) recode_failure("the scan ends early");
         std::uint32_t* entry = symbols.data() + n;
         const auto ci = static_cast<std::size_t>(c);
