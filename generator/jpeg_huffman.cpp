@@ -269,6 +269,7 @@ HuffmanTable parse_table(std::span<const unsigned char> jpg, std::size_t& i, std
 }
 
 struct Workspace {
+  std::vector<std::uint64_t> code_of;
   std::vector<Decoder> decoders;
   std::vector<std::uint8_t> data;      // the scan without stuffed zeros, then zero slack
   std::vector<std::uint32_t> symbols;  // every decoded symbol with its extra bits
@@ -364,15 +365,14 @@ HuffmanTable optimal_huffman_table(const std::array<std::uint32_t, 256>& counts)
     table.bits[static_cast<std::size_t>(len)] =
         static_cast<std::uint8_t>(bits[static_cast<std::size_t>(len)]);
   }
-  // Symbols by their unlimited code length, then by value: the limiting above moved whole
-  // counts between lengths, so this order hands the shortest codes to the commonest symbols.
-  for (int len = 1; len <= MAX_TREE_DEPTH; ++len) {
-    for (int s = 0; s < RESERVED; ++s) {
-      if (code_size[static_cast<std::size_t>(s)] == len) {
-        table.values.push_back(static_cast<std::uint8_t>(s));
-      }
-    }
+  // The symbols by their unlimited code length, then by value, as the standard's procedure
+  // lists them; the limited lengths above are handed out in this order.
+  for (int s = 0; s < RESERVED; ++s) {
+    if (code_size[static_cast<std::size_t>(s)] > 0)
+      table.values.push_back(static_cast<std::uint8_t>(s));
   }
+  std::stable_sort(table.values.begin(), table.values.end(),
+                   [&](std::uint8_t a, std::uint8_t b) { return code_size[a] < code_size[b]; });
   return table;
 }
 
@@ -604,9 +604,13 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   }
   if (in.overrun()) recode_failure("the scan ends early");
 
-  for (std::size_t slot = 0; slot < 32; ++slot) {
+  for (int c = 0; c < scan.components; ++c) {
+    const auto ci = static_cast<std::size_t>(c);
     for (unsigned symbol = 0; symbol < 256; ++symbol) {
-      if (counts[slot << 8 | symbol] != 0 && !usable_symbol(slot < 16, symbol)) {
+      const auto dc = static_cast<std::size_t>(scan.dc_slot[ci]);
+      const auto ac = static_cast<std::size_t>(scan.ac_slot[ci]);
+      if ((counts[dc << 8 | symbol] != 0 && !usable_symbol(true, symbol)) ||
+          (counts[ac << 8 | symbol] != 0 && !usable_symbol(false, symbol))) {
         recode_failure("invalid symbol in the scan");
       }
     }
@@ -641,7 +645,8 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   // One flat table for the rewrite, by slot << 8 | symbol: the code shifted to make room
   // for the symbol's extra bits, << 6, | code length plus extra bits. A blank block's entry
   // gives its two codes in one.
-  std::vector<std::uint64_t> code_of(32 * 256);
+  std::vector<std::uint64_t>& code_of = work.code_of;  // only used tables' rows are read
+  grow_to(code_of, 32 * 256);
   for (std::size_t slot = 0; slot < 32; ++slot) {
     if (!used[slot]) continue;
     for (unsigned sym = 0; sym < 256; ++sym) {
