@@ -552,18 +552,24 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         std::uint32_t e = dc_extra << ENTRY_EXTRA_SHIFT | dc_slot | category;
         ++counts[e & ENTRY_SYMBOL_MASK];
         *entry++ = e;
+        // An AC symbol with its extra bits takes at most 8 + 15 bits, so one refill serves
+        // two symbols.
         unsigned k = 1;
-        while (k < 64) {
-          in.refill();
+        const auto ac_symbol = [&]() {
           const std::uint32_t rs = in.peek(8);
           const std::uint32_t size = rs & 0x0F;
           const std::uint32_t extra = in.peek(8 + size) & ((1u << size) - 1);
           in.skip(8 + size);
-          e = extra << ENTRY_EXTRA_SHIFT | ac_slot | rs;
-          ++counts[e & ENTRY_SYMBOL_MASK];
-          *entry++ = e;
-          if (rs == 0x00) break;  // end of block
-          k += (rs >> 4) + 1;     // a run of sixteen zeros (0xF0) moves on by 16
+          const std::uint32_t ac_entry = extra << ENTRY_EXTRA_SHIFT | ac_slot | rs;
+          ++counts[ac_entry & ENTRY_SYMBOL_MASK];
+          *entry++ = ac_entry;
+          k += (rs >> 4) + 1;  // 0xF0, sixteen zeros, moves on by 16; the end of block by 1
+          return rs != 0x00;   // false at the end of block
+        };
+        for (;;) {
+          in.refill();
+          if (!ac_symbol() || k >= 64) break;
+          if (!ac_symbol() || k >= 64) break;
         }
         bad_run |= k > 64;
         n = static_cast<std::size_t>(entry - symbols.data());
