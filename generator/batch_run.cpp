@@ -35,10 +35,20 @@ constexpr std::string_view SEPARATORS = "\\/";
 constexpr std::string_view SEPARATORS = "/";
 #endif
 
+// An environment variable's value as UTF-8, or nothing when unset or empty.
 std::optional<std::string> env_text(const char* name) {
+#ifdef _WIN32
+  // The narrow environment is in the ANSI code page; a home folder may hold any character.
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* v = _wgetenv(wide_name.c_str());
+  if (!v || !*v) return std::nullopt;
+  const std::u8string text = fs::path(v).u8string();
+  return std::string(text.begin(), text.end());
+#else
   const char* v = std::getenv(name);
   if (!v || !*v) return std::nullopt;
   return std::string(v);
+#endif
 }
 
 std::optional<std::string> home_of(const std::string& user) {
@@ -51,7 +61,9 @@ std::optional<std::string> home_of(const std::string& user) {
   }
   // Another user's folder sits beside one's own.
   if (home && !user.empty()) {
-    home = path_text(path_from_arg(*home).parent_path() / path_from_arg(user));
+    const std::u8string text =
+        (path_from_arg(*home).parent_path() / path_from_arg(user)).u8string();
+    home = std::string(text.begin(), text.end());
   }
   return home;
 #else
