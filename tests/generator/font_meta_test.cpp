@@ -1,5 +1,8 @@
 #include "font_meta.h"
 
+#include <ft2build.h>
+#include FT_SFNT_NAMES_H
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ft_util.h"
 #include "generate_font_previews.h"
 #include "legacy_codecs.h"
 #include "sfnt_writer.h"
@@ -229,6 +233,7 @@ TEST(pick_name, prefers_chinese_then_english_then_windows_then_mac) {
       {"prc beats us english stored last",
        {windows(0x804, 4, u"简体"), windows(0x409, 4, u"English")},
        "简体"},
+      {"prc beats taiwan", {windows(0x0404, 4, u"台灣"), windows(0x0804, 4, u"简体")}, "简体"},
       {"taiwan beats hong kong",
        {windows(0x0C04, 4, u"香港"), windows(0x0404, 4, u"台灣"), windows(0x409, 4, u"En")},
        "台灣"},
@@ -520,4 +525,38 @@ TEST(read_font_meta, reads_every_installed_font) {
   std::cout << "[ fonts    ] " << fonts << " read, " << failures.size() << " failed\n";
   for (const std::string& f : failures) std::cout << "[ failed   ] " << f << "\n";
   EXPECT_GT(fonts, 0);
+}
+
+// FreeType reads the same naming tables its own way; on real fonts both must list the same
+// records in the same order (FreeType leaves out empty ones).
+TEST(name_records, agree_with_freetype_on_every_installed_face) {
+  const gfp::fs::path root = "/usr/share/fonts";
+  if (!gfp::fs::is_directory(root)) GTEST_SKIP() << "no system font folder";
+  const gfp::FtLibrary library = gfp::new_ft_library();
+  int faces = 0;
+  for (const auto& entry : gfp::fs::recursive_directory_iterator(root)) {
+    const std::string ext = gfp::to_lower(entry.path().extension().string());
+    if (!entry.is_regular_file() || (ext != ".ttf" && ext != ".otf" && ext != ".ttc")) continue;
+    for (int index = 0;; ++index) {
+      SCOPED_TRACE(entry.path().string() + " face " + std::to_string(index));
+      const gfp::FontFace face = gfp::open_face(library.get(), entry.path(), index);
+      std::vector<NameRecord> ours = gfp::name_records(gfp::open_ttfont(entry.path(), index));
+      std::erase_if(ours, [](const NameRecord& r) { return r.bytes.empty(); });
+      const FT_UInt count = FT_Get_Sfnt_Name_Count(face.face.get());
+      ASSERT_EQ(ours.size(), count);
+      for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name{};
+        ASSERT_EQ(FT_Get_Sfnt_Name(face.face.get(), i, &name), 0);
+        EXPECT_EQ(ours[i].platform_id, name.platform_id);
+        EXPECT_EQ(ours[i].encoding_id, name.encoding_id);
+        EXPECT_EQ(ours[i].language_id, name.language_id);
+        EXPECT_EQ(ours[i].name_id, name.name_id);
+        EXPECT_EQ(ours[i].bytes,
+                  std::string(reinterpret_cast<const char*>(name.string), name.string_len));
+      }
+      ++faces;
+      if (index + 1 >= face.face->num_faces) break;
+    }
+  }
+  EXPECT_GT(faces, 0);
 }

@@ -209,8 +209,18 @@ void write_collection(const fs::path& path, std::span<const SfntTables> faces) {
 fs::path fresh_temp_dir(const std::string& name) {
   const fs::path dir =
       fs::temp_directory_path() / ("velmora_test_" + std::to_string(::getpid()) + "_" + name);
+  // Removed when the test program ends, so runs leave nothing behind in the temporary folder.
+  struct RemoveAtExit {
+    std::vector<fs::path> dirs;
+    ~RemoveAtExit() {
+      std::error_code ignored;
+      for (const fs::path& d : dirs) fs::remove_all(d, ignored);
+    }
+  };
+  static RemoveAtExit created;
   fs::remove_all(dir);
   fs::create_directories(dir);
+  created.dirs.push_back(dir);
   return dir;
 }
 

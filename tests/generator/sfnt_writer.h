@@ -49,7 +49,8 @@ void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes);
 void write_sfnt(const fs::path& path, const SfntTables& font);
 void write_collection(const fs::path& path, std::span<const SfntTables> faces);
 
-// A new empty folder under the system's temporary folder, unique to this process and name.
+// A new empty folder under the system's temporary folder, unique to this process and name;
+// it is removed when the test program ends.
 fs::path fresh_temp_dir(const std::string& name);
 
 // Convenience: DejaVu Sans with its naming table replaced by these records.
