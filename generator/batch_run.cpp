@@ -17,6 +17,9 @@
 #include "generate_font_previews.h"
 #include "text_util.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
@@ -32,10 +35,20 @@ constexpr std::string_view SEPARATORS = "\\/";
 constexpr std::string_view SEPARATORS = "/";
 #endif
 
+// An environment variable's value as UTF-8, or nothing when unset or empty.
 std::optional<std::string> env_text(const char* name) {
+#ifdef _WIN32
+  // The narrow environment is in the ANSI code page; a home folder may hold any character.
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* v = _wgetenv(wide_name.c_str());
+  if (!v || !*v) return std::nullopt;
+  const std::u8string text = fs::path(v).u8string();
+  return std::string(text.begin(), text.end());
+#else
   const char* v = std::getenv(name);
   if (!v || !*v) return std::nullopt;
   return std::string(v);
+#endif
 }
 
 std::optional<std::string> home_of(const std::string& user) {
@@ -48,7 +61,9 @@ std::optional<std::string> home_of(const std::string& user) {
   }
   // Another user's folder sits beside one's own.
   if (home && !user.empty()) {
-    home = path_text(path_from_arg(*home).parent_path() / path_from_arg(user));
+    const std::u8string text =
+        (path_from_arg(*home).parent_path() / path_from_arg(user)).u8string();
+    home = std::string(text.begin(), text.end());
   }
   return home;
 #else
@@ -366,6 +381,14 @@ BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_
 
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   use_utf8_console();
+#ifdef __GLIBC__
+  // Each page allocates a few buffers of megabytes (the canvas, the encoder's work areas). By
+  // default glibc maps each afresh and unmaps it when freed, so every page pays for zero-filling
+  // page faults and, with several threads, for flushing other processors' address caches: over
+  // ten times the faults and most of the lost scaling. Kept in the heap, the next page reuses them.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   const ParsedArgs parsed = parse_args(args, out, err);
   if (parsed.exit_status) return *parsed.exit_status;
   const CliArgs& a = parsed.args;

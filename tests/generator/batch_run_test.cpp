@@ -206,18 +206,6 @@ std::string header(const fs::path& in, const fs::path& out, std::size_t count) {
          "\n字体数量: " + std::to_string(count) + "\n";
 }
 
-// Whole runs that draw real pages need the page renderer.
-bool renderer_ready() {
-  TempDir t;
-  try {
-    gfp::render_preview(DEJAVU, t.path / "probe.JPG");
-    return true;
-  } catch (const gfp::PreviewError& e) {
-    if (std::string(e.what()) == "not built yet") return false;
-    throw;
-  }
-}
-
 }  // namespace
 
 TEST(generate_font_previews, empty_folder_prints_header_and_summary_only) {
@@ -324,7 +312,6 @@ TEST(generate_font_previews, usage_errors_and_help_end_the_run_early) {
 }
 
 TEST(generate_font_previews, status_follows_successes_and_failures) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   t.font("mixed/good.ttf");
   for (const char* f : {"mixed/bad1.ttf", "mixed/bad2.otf", "mixed/bad3.ttc"}) t.file(f);
@@ -338,7 +325,6 @@ TEST(generate_font_previews, status_follows_successes_and_failures) {
 }
 
 TEST(generate_font_previews, same_named_fonts_share_one_page) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   t.font("in/X.otf");
   t.font("in/X.ttf");
@@ -354,7 +340,6 @@ TEST(generate_font_previews, same_named_fonts_share_one_page) {
 }
 
 TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   t.font("store/font.dat");
   fs::create_symlink(t.path / "store/font.dat", t.path / "link.ttf");
@@ -368,7 +353,6 @@ TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
 }
 
 TEST(generate_font_previews, many_jobs_print_and_write_what_one_job_does) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   for (const char* f : {"in/a/X.otf", "in/a/X.ttf", "in/b/k.ttf", "in/b/K.otf", "in/c/1.ttf",
                         "in/c/2.ttf", "in/d/3.ttf", "in/d/4.ttf"}) {
