@@ -78,8 +78,9 @@ struct FakeRender {
   std::set<std::string> failing;
   void operator()(const fs::path& font, const fs::path& out) const {
     const std::string name = font.filename().string();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::hash<std::string>{}(name) % 5));
+    // A broken font fails at once, before any folder is made; others take a while.
     if (failing.count(name)) throw gfp::PreviewError("cannot read " + name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + std::hash<std::string>{}(name) % 4));
     fs::create_directories(out.parent_path());
     std::ofstream f(out, std::ios::binary);
     if (!(f << name)) throw gfp::PreviewError("cannot write " + out.filename().string());
@@ -97,13 +98,14 @@ BatchResult batch(bool force, int jobs) {
   TempDir t;
   const fs::path in = t.path / "in";
   const fs::path out = t.path / "out";
-  std::vector<fs::path> fonts = {in / "X.otf", in / "X.ttf",   in / "Y.otf",       in / "Y.ttf",
-                                 in / "Z.ttf", in / "bad.ttf", in / "q.JPG/r.ttf", in / "q.ttf",
-                                 in / "c.otf", in / "C.TTF"};
+  std::vector<fs::path> fonts = {in / "X.otf",       in / "X.ttf",       in / "Y.otf",
+                                 in / "Y.ttf",       in / "Z.ttf",       in / "bad.ttf",
+                                 in / "q.JPG/r.ttf", in / "q.JPG/s.ttf", in / "q.ttf",
+                                 in / "c.otf",       in / "C.TTF"};
   for (int i = 0; i < 40; ++i) fonts.push_back(in / "f" / ("f" + std::to_string(i) + ".ttf"));
   fs::create_directories(out);
   std::ofstream(out / "Z.JPG") << "old";
-  const FakeRender render{{"Y.otf", "bad.ttf", "f7.ttf", "f13.ttf"}};
+  const FakeRender render{{"Y.otf", "bad.ttf", "s.ttf", "f7.ttf", "f13.ttf"}};
   std::ostringstream o, e;
   const gfp::BatchCounts c = gfp::run_batch(fonts, in, out, force, jobs, o, e, render);
   std::string details = e.str();
@@ -121,22 +123,23 @@ TEST(run_batch, decides_and_reports_in_list_order) {
   std::istringstream lines(r.out);
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 50u);
-  const std::vector<std::string> head = {"[1/50] 完成 X.otf -> X.JPG",
-                                         "[2/50] 跳过已存在 X.JPG",
-                                         "[3/50] 失败 Y.otf: cannot read Y.otf",
-                                         "[4/50] 完成 Y.ttf -> Y.JPG",
-                                         "[5/50] 跳过已存在 Z.JPG",
-                                         "[6/50] 失败 bad.ttf: cannot read bad.ttf",
-                                         "[7/50] 完成 r.ttf -> r.JPG",
-                                         "[8/50] 跳过已存在 q.JPG",
-                                         "[9/50] 完成 c.otf -> c.JPG",
-                                         "[10/50] 完成 C.TTF -> C.JPG"};
-  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 10), head);
-  EXPECT_EQ(got[17], "[18/50] 失败 f7.ttf: cannot read f7.ttf");
-  EXPECT_EQ(r.ok + r.skipped + r.failed, 50u);
+  ASSERT_EQ(got.size(), 51u);
+  const std::vector<std::string> head = {"[1/51] 完成 X.otf -> X.JPG",
+                                         "[2/51] 跳过已存在 X.JPG",
+                                         "[3/51] 失败 Y.otf: cannot read Y.otf",
+                                         "[4/51] 完成 Y.ttf -> Y.JPG",
+                                         "[5/51] 跳过已存在 Z.JPG",
+                                         "[6/51] 失败 bad.ttf: cannot read bad.ttf",
+                                         "[7/51] 完成 r.ttf -> r.JPG",
+                                         "[8/51] 失败 s.ttf: cannot read s.ttf",
+                                         "[9/51] 跳过已存在 q.JPG",
+                                         "[10/51] 完成 c.otf -> c.JPG",
+                                         "[11/51] 完成 C.TTF -> C.JPG"};
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 11), head);
+  EXPECT_EQ(got[18], "[19/51] 失败 f7.ttf: cannot read f7.ttf");
+  EXPECT_EQ(r.ok + r.skipped + r.failed, 51u);
   EXPECT_EQ(r.skipped, 3u);
-  EXPECT_EQ(r.failed, 4u);
+  EXPECT_EQ(r.failed, 5u);
   EXPECT_EQ(r.files.at("X.JPG"), "X.otf");
   EXPECT_EQ(r.files.at("Z.JPG"), "old");
   // Failure details follow their fonts, in the same order.
@@ -144,8 +147,8 @@ TEST(run_batch, decides_and_reports_in_list_order) {
   EXPECT_LT(r.err.find("f7.ttf: cannot read"), r.err.find("f13.ttf: cannot read"));
 
   const BatchResult forced = batch(true, 1);
-  EXPECT_NE(forced.out.find("[2/50] 完成 X.ttf -> X.JPG\n"), std::string::npos);
-  EXPECT_NE(forced.out.find("[8/50] 失败 q.ttf: cannot write q.JPG\n"), std::string::npos);
+  EXPECT_NE(forced.out.find("[2/51] 完成 X.ttf -> X.JPG\n"), std::string::npos);
+  EXPECT_NE(forced.out.find("[9/51] 失败 q.ttf: cannot write q.JPG\n"), std::string::npos);
   EXPECT_EQ(forced.files.at("X.JPG"), "X.ttf");  // the later font is drawn last
   EXPECT_EQ(forced.files.at("Z.JPG"), "Z.ttf");
 }
