@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -166,6 +168,79 @@ TEST(run_batch, gives_the_same_lines_counts_and_files_at_any_number_of_jobs) {
       EXPECT_EQ(many.files, one.files);
     }
   }
+}
+
+namespace {
+
+// An output stream that another thread may look into while the run writes to it.
+class WatchedStream : public std::ostream {
+ public:
+  WatchedStream() : std::ostream(&buf_) {}
+  bool wait_for(const std::string& text) {
+    std::unique_lock lock(buf_.mutex);
+    return buf_.grew.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return buf_.text.find(text) != std::string::npos; });
+  }
+
+ private:
+  struct Buf : std::streambuf {
+    std::mutex mutex;
+    std::condition_variable grew;
+    std::string text;
+    int_type overflow(int_type c) override {
+      if (c != traits_type::eof()) xsputn(reinterpret_cast<const char*>(&c), 1);
+      return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      {
+        std::lock_guard lock(mutex);
+        text.append(s, static_cast<std::size_t>(n));
+      }
+      grew.notify_all();
+      return n;
+    }
+  } buf_;
+};
+
+}  // namespace
+
+TEST(run_batch, prints_each_line_as_soon_as_the_fonts_before_it_are_done) {
+  TempDir t;
+  std::vector<fs::path> fonts;
+  for (int i = 0; i < 10; ++i) fonts.push_back(t.path / "in" / ("f" + std::to_string(i) + ".ttf"));
+  WatchedStream out;
+  std::ostringstream err;
+  std::atomic<bool> seen_early = false;
+  const gfp::BatchCounts c = gfp::run_batch(fonts, t.path / "in", t.path / "out", false, 4, out,
+                                            err, [&](const fs::path& font, const fs::path&) {
+                                              // A slow page later in the list must not hold back
+                                              // the lines before it.
+                                              if (font.filename() == "f5.ttf")
+                                                seen_early = out.wait_for("[2/10] 完成 f1.ttf");
+                                            });
+  EXPECT_TRUE(seen_early);
+  EXPECT_EQ(c.ok, 10u);
+}
+
+TEST(run_batch, keeps_a_bounded_window_of_fonts_in_flight) {
+  TempDir t;
+  std::vector<fs::path> fonts;
+  for (int i = 0; i < 500; ++i) fonts.push_back(t.path / ("f" + std::to_string(i) + ".ttf"));
+  std::ostringstream out, err;
+  std::atomic<int> started = 0;
+  std::atomic<int> started_while_first_ran = -1;
+  gfp::run_batch(fonts, t.path, t.path / "out", false, 2, out, err,
+                 [&](const fs::path& font, const fs::path&) {
+                   ++started;
+                   if (font.filename() == "f0.ttf") {
+                     // Whatever the others do meanwhile, the run may not get far ahead.
+                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                     started_while_first_ran = started.load();
+                   }
+                 });
+  EXPECT_EQ(started, 500);
+  EXPECT_GE(started_while_first_ran, 2);
+  EXPECT_LE(started_while_first_ran, 8);  // four fonts per job
 }
 
 // ---- The built program, run as a user runs it ----
