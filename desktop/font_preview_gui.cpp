@@ -129,6 +129,9 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
     box.exec();
   };
   open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  render = [](const fs::path& font, const fs::path& out) {
+    generate_font_previews::render_preview(font, out);
+  };
 
   root->hide();
   root->setWindowTitle(qs(APP_NAME));
@@ -136,6 +139,7 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
   version = read_app_version();
 
   _stop_event = std::make_shared<std::atomic_bool>(false);
+  _link = std::make_shared<JobLink>(this);
 
   const Settings settings = load_settings();
   input_var.field =
@@ -153,7 +157,7 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
   _center_and_show(screen);
 }
 
-FontPreviewApp::~FontPreviewApp() = default;
+FontPreviewApp::~FontPreviewApp() { _link->detach(); }
 
 void FontPreviewApp::_center_and_show(std::optional<QSize> screen) {
   root->resize(WINDOW_W, WINDOW_H);
@@ -277,10 +281,12 @@ void FontPreviewApp::_build_ui() {
   auto* actions_box = new QHBoxLayout(actions);
   actions_box->setContentsMargins(0, 8, 0, 0);
   actions_box->setSpacing(0);
-  start_btn = _btn(actions, qs("开始生成"), {}, true);
-  stop_btn = _btn(actions, qs("停止"), {}, false, true);
+  start_btn = _btn(
+      actions, qs("开始生成"), [this] { start_extract(); }, true);
+  stop_btn = _btn(
+      actions, qs("停止"), [this] { stop_extract(); }, false, true);
   stop_btn->setEnabled(false);
-  open_btn = _btn(actions, qs("打开输出目录"), {});
+  open_btn = _btn(actions, qs("打开输出目录"), [this] { open_output(); });
   actions_box->addWidget(start_btn);
   actions_box->addSpacing(8);
   actions_box->addWidget(stop_btn);

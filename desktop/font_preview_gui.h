@@ -70,6 +70,40 @@ struct FlagVar {
   void set(bool on) const;
 };
 
+class FontPreviewApp;
+
+// The worker's only way back to the window. Posts run on the GUI thread, in the order posted,
+// for as long as the window exists; once it is gone they fail instead.
+class JobLink {
+ public:
+  explicit JobLink(FontPreviewApp* app) : app_(app) {}
+
+  // Queues task to run on the GUI thread; throws std::runtime_error when the window is gone.
+  void post(std::function<void(FontPreviewApp&)> task);
+  // Posts a new status line text; throws like post.
+  void set_status(const QString& text);
+  // Called as the window goes away: every later post fails.
+  void detach();
+
+ private:
+  std::mutex mutex_;
+  FontPreviewApp* app_;
+};
+
+// Draws one font's page to a JPG path; render_preview in production.
+using RenderFn = std::function<void(const fs::path& font, const fs::path& out)>;
+
+// What the form names for a job: the input folder, its fonts, or the message that stops it.
+struct CollectedFonts {
+  std::optional<fs::path> input_root;
+  std::vector<fs::path> fonts;
+  QString error;
+};
+
+// A folder text as the window uses it: "~" or "~user" at its start expanded to that home
+// folder, separators unified, no "." components or trailing separator; not made absolute.
+fs::path expand_folder_text(const std::string& text);
+
 // The window's controller: builds the window on root, keeps the form saved and runs the jobs.
 class FontPreviewApp : public QObject {
   Q_OBJECT
@@ -83,6 +117,7 @@ class FontPreviewApp : public QObject {
   std::function<QString(const QString& title, const QString& start)> choose_folder;
   std::function<void(QMessageBox::Icon icon, const QString& text)> show_message;
   std::function<void(const QUrl& url)> open_url;
+  RenderFn render;
 
   QWidget* root;
   std::string version;
@@ -91,6 +126,7 @@ class FontPreviewApp : public QObject {
   std::shared_ptr<std::atomic_bool> _stop_event;
   QPixmap _preview_photo;
   std::optional<fs::path> _last_preview;
+  std::shared_ptr<JobLink> _link;
 
   TextVar input_var;
   TextVar output_var;
@@ -119,6 +155,20 @@ class FontPreviewApp : public QObject {
   void _on_output_mode();
   void browse_input();
   void browse_output();
+
+  CollectedFonts _collect_fonts();
+  void start_extract();
+  void stop_extract();
+  void open_output();
+  // The job itself, on the worker thread: it sees nothing of the window but what it is given.
+  static void _extract_worker(std::shared_ptr<JobLink> link,
+                              std::shared_ptr<std::atomic_bool> stop_event, RenderFn render,
+                              fs::path input_root, fs::path output_root,
+                              std::vector<fs::path> fonts, bool force);
+  // Shows text in the status line; callable from any thread.
+  void set_status(const QString& text);
+  void _extract_done(const QString& summary, const std::optional<fs::path>& last_out);
+  void _show_preview(const fs::path& path);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

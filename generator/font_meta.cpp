@@ -3,13 +3,11 @@
 #include <ft2build.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <utility>
-#include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "ft_util.h"
 #include "generate_font_previews.h"
 #include "legacy_codecs.h"
 #include "text_util.h"
@@ -60,65 +58,135 @@ std::u32string narrow_double_encoded(std::u32string text) {
   return letters;
 }
 
-bool starts_with_tag(const std::uint8_t* data, std::size_t size, std::size_t at, const char* tag) {
-  return size >= at + 4 && std::memcmp(data + at, tag, 4) == 0;
+constexpr std::uint32_t TAG_TTCF = sfnt_tag("ttcf");
+constexpr std::uint32_t TAG_NAME = sfnt_tag("name");
+
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
-std::uint16_t read_u16(const FT_Byte* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
+}
 
-// FreeType silently treats a missing or damaged naming table as an empty one; both are
-// failures here, so look at the table itself first.
-void check_name_table(FT_Face face) {
+bool is_sfnt_version(std::uint32_t version) {
+  return version == 0x00010000 || version == sfnt_tag("OTTO") || version == sfnt_tag("true");
+}
+
+[[noreturn]] void not_a_font(const fs::path& path, const std::string& why) {
+  throw PreviewError(path_text(path) + ": cannot be read as a font (" + why + ")");
+}
+
+[[noreturn]] void outside_collection(const fs::path& path, int index, std::uint64_t faces) {
+  throw PreviewError(path_text(path) + ": face index " + std::to_string(index) +
+                     " is outside the font's " + std::to_string(faces) + " face(s)");
+}
+
+// WOFF and WOFF2 are compressed; FreeType unpacks them, and only the table tags and the
+// naming table are kept from its face.
+void read_through_freetype(TtFont& font, const fs::path& path, int index) {
+  const FtLibrary library = new_ft_library();
+  const FontFace unpacked = open_face(library.get(), path, index);
+  FT_Face face = unpacked.face.get();
+  FT_ULong count = 0;
+  if (FT_IS_SFNT(face) && FT_Sfnt_Table_Info(face, 0, nullptr, &count) == 0) {
+    for (FT_UInt i = 0; i < count; ++i) {
+      FT_ULong tag = 0;
+      FT_ULong length = 0;
+      if (FT_Sfnt_Table_Info(face, i, &tag, &length) == 0) {
+        font.tables.push_back({static_cast<std::uint32_t>(tag), 0, length});
+      }
+    }
+  }
   FT_ULong length = 0;
-  const FT_Error error = FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length);
-  if (error == FT_Err_Table_Missing) throw PreviewError("the font has no naming table (name)");
-  if (error) {
-    throw PreviewError("the naming table (name) cannot be read: " + ft_error_text(error));
-  }
-  if (length < 6) {
-    throw PreviewError("the naming table (name) is damaged: " + std::to_string(length) +
-                       " bytes are too few for its header");
-  }
-  std::array<FT_Byte, 6> header{};
-  FT_ULong header_length = header.size();
-  ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, header.data(), &header_length),
-           "the naming table (name) cannot be read");
-  const std::uint16_t count = read_u16(header.data() + 2);
-  if (6 + 12 * static_cast<FT_ULong>(count) > length) {
-    throw PreviewError("the naming table (name) is damaged: its " + std::to_string(count) +
-                       " records do not fit in its " + std::to_string(length) + " bytes");
+  if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0) {
+    std::vector<std::uint8_t> name(length);
+    ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, name.data(), &length),
+             "the naming table (name) cannot be read");
+    font.unpacked_name = std::move(name);
   }
 }
 
 }  // namespace
 
 TtFont open_ttfont(const fs::path& path, int index) {
-  MappedFile bytes(path);
-  // Only a collection has faces to choose from; any other file is read as its one face.
-  const bool collection = starts_with_tag(bytes.data(), bytes.size(), 0, "ttcf") ||
-                          (starts_with_tag(bytes.data(), bytes.size(), 0, "wOF2") &&
-                           starts_with_tag(bytes.data(), bytes.size(), 4, "ttcf"));
-  FtLibrary library = new_ft_library();
-  FontFace face = open_face(library.get(), std::move(bytes), path, collection ? index : 0);
-  if (!FT_IS_SFNT(face.face)) {
-    throw PreviewError(path_text(path) + ": not a TrueType or OpenType font");
+  TtFont font{MappedFile(path), {}, std::nullopt};
+  const std::span<const std::uint8_t> bytes = font.file.bytes();
+  if (bytes.size() < 12) not_a_font(path, "too short");
+  const std::uint32_t signature = read_u32(bytes, 0);
+  if (signature == sfnt_tag("wOFF") || signature == sfnt_tag("wOF2")) {
+    // Only a packed collection has faces to choose from.
+    const bool collection = signature == sfnt_tag("wOF2") && read_u32(bytes, 4) == TAG_TTCF;
+    read_through_freetype(font, path, collection ? index : 0);
+    return font;
   }
-  return TtFont{std::move(library), std::move(face)};
+  std::uint64_t face_at = 0;
+  if (signature == TAG_TTCF) {
+    const std::uint32_t faces = read_u32(bytes, 8);
+    if (index < 0 || static_cast<std::uint32_t>(index) >= faces) {
+      outside_collection(path, index, faces);
+    }
+    const std::uint64_t entry = 12 + 4 * static_cast<std::uint64_t>(index);
+    if (entry + 4 > bytes.size()) not_a_font(path, "collection header is cut short");
+    face_at = read_u32(bytes, entry);
+  } else if (!is_sfnt_version(signature)) {
+    not_a_font(path, "not a TrueType or OpenType file");
+  }
+  if (face_at + 12 > bytes.size() || !is_sfnt_version(read_u32(bytes, face_at))) {
+    not_a_font(path, "no font header at the face's offset");
+  }
+  const std::uint16_t count = read_u16(bytes, face_at + 4);
+  if (face_at + 12 + 16 * std::uint64_t{count} > bytes.size()) {
+    not_a_font(path, "table directory is cut short");
+  }
+  font.tables.reserve(count);
+  for (std::uint64_t entry = face_at + 12; entry < face_at + 12 + 16 * std::uint64_t{count};
+       entry += 16) {
+    font.tables.push_back(
+        {read_u32(bytes, entry), read_u32(bytes, entry + 8), read_u32(bytes, entry + 12)});
+  }
+  return font;
+}
+
+bool has_table(const TtFont& font, std::uint32_t tag) noexcept {
+  return std::any_of(font.tables.begin(), font.tables.end(),
+                     [tag](const TtFont::Table& t) { return t.tag == tag; });
+}
+
+std::vector<NameRecord> parse_name_table(std::span<const std::uint8_t> table) {
+  if (table.size() < 6) {
+    throw PreviewError("the naming table (name) is damaged: " + std::to_string(table.size()) +
+                       " bytes are too few for its header");
+  }
+  const std::uint16_t count = read_u16(table, 2);
+  const std::uint64_t storage = read_u16(table, 4);
+  if (6 + 12 * std::uint64_t{count} > table.size()) {
+    throw PreviewError("the naming table (name) is damaged: its " + std::to_string(count) +
+                       " records do not fit in its " + std::to_string(table.size()) + " bytes");
+  }
+  std::vector<NameRecord> records;
+  records.reserve(count);
+  for (std::size_t at = 6; at < 6 + 12 * std::size_t{count}; at += 12) {
+    const std::uint64_t length = read_u16(table, at + 8);
+    const std::uint64_t start = storage + read_u16(table, at + 10);
+    if (start + length > table.size()) continue;  // text outside the string storage
+    records.push_back({read_u16(table, at), read_u16(table, at + 2), read_u16(table, at + 4),
+                       read_u16(table, at + 6),
+                       std::string(reinterpret_cast<const char*>(table.data() + start), length)});
+  }
+  return records;
 }
 
 std::vector<NameRecord> name_records(const TtFont& font) {
-  FT_Face face = font.face.face.get();
-  check_name_table(face);
-  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
-  std::vector<NameRecord> records;
-  records.reserve(count);
-  for (FT_UInt i = 0; i < count; ++i) {
-    FT_SfntName name{};
-    ft_check(FT_Get_Sfnt_Name(face, i, &name), "the naming table (name) cannot be read");
-    records.push_back({name.platform_id, name.encoding_id, name.language_id, name.name_id,
-                       std::string(reinterpret_cast<const char*>(name.string), name.string_len)});
+  if (font.unpacked_name) return parse_name_table(*font.unpacked_name);
+  const auto table = std::find_if(font.tables.begin(), font.tables.end(),
+                                  [](const TtFont::Table& t) { return t.tag == TAG_NAME; });
+  if (table == font.tables.end()) throw PreviewError("the font has no naming table (name)");
+  if (table->offset > font.file.size() || table->length > font.file.size() - table->offset) {
+    throw PreviewError("the naming table (name) is damaged: it runs past the end of the file");
   }
-  return records;
+  return parse_name_table(font.file.bytes().subspan(table->offset, table->length));
 }
 
 std::optional<std::string> safe_unicode(const NameRecord& record) {
@@ -172,17 +240,9 @@ std::optional<std::string> pick_name(const TtFont& font, std::uint16_t name_id) 
 }
 
 std::string outline_label(const TtFont& font) {
-  FT_Face face = font.face.face.get();
-  FT_ULong count = 0;
-  if (FT_Sfnt_Table_Info(face, 0, nullptr, &count) == 0) {
-    for (FT_UInt i = 0; i < count; ++i) {
-      FT_ULong tag = 0;
-      FT_ULong length = 0;
-      if (FT_Sfnt_Table_Info(face, i, &tag, &length) != 0) continue;
-      if (tag == TTAG_CFF || tag == TTAG_CFF2) return "PostScript Outlines";
-    }
-  }
-  return "TrueType Outlines";
+  return has_table(font, sfnt_tag("CFF ")) || has_table(font, sfnt_tag("CFF2"))
+             ? "PostScript Outlines"
+             : "TrueType Outlines";
 }
 
 std::string version_label(std::optional<std::string> version) {

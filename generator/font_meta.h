@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "c_handles.h"
-#include "ft_util.h"
+#include "mapped_file.h"
 
 namespace generate_font_previews {
 
@@ -24,19 +23,40 @@ struct NameRecord {
   std::string bytes;
 };
 
-// An open face of a font file, with the library instance that reads it.
+// An open face of a font file: its table directory, read straight from the mapped file.
+// Tables are looked at only when asked for, and checksums are never verified, so a font with
+// damaged glyph or metric tables still has readable names.
 struct TtFont {
-  FtLibrary library;  // declared first: it must outlive the face
-  FontFace face;
+  struct Table {
+    std::uint32_t tag;
+    std::uint64_t offset;  // from the start of the file
+    std::uint64_t length;
+  };
+  MappedFile file;
+  std::vector<Table> tables;  // in stored order
+  // WOFF and WOFF2 files are unpacked by FreeType; their naming table is kept here instead.
+  std::optional<std::vector<std::uint8_t>> unpacked_name;
 };
 
 // Opens face `index` of a font file. A collection's faces count from 0; a single-face file
-// ignores the index. A file that is not a font, an index outside a collection and a missing or
-// unreadable naming table are PreviewErrors.
+// ignores the index. A file that is no TrueType or OpenType font and an index outside a
+// collection are PreviewErrors.
 TtFont open_ttfont(const std::filesystem::path& path, int index = 0);
 
+// Whether the face's table directory lists the tag, e.g. sfnt_tag("CFF ").
+bool has_table(const TtFont& font, std::uint32_t tag) noexcept;
+constexpr std::uint32_t sfnt_tag(const char (&tag)[5]) noexcept {
+  return (std::uint32_t(std::uint8_t(tag[0])) << 24) | (std::uint32_t(std::uint8_t(tag[1])) << 16) |
+         (std::uint32_t(std::uint8_t(tag[2])) << 8) | std::uint8_t(tag[3]);
+}
+
+// The records of a naming table's bytes; a table too short for its header or its record list
+// cannot be parsed and is a PreviewError.
+std::vector<NameRecord> parse_name_table(std::span<const std::uint8_t> table);
+
 // The naming table's records in stored order; records whose text lies outside the table's
-// string storage are left out.
+// string storage are left out. A font without a naming table, or with one that cannot be
+// parsed, is a PreviewError.
 std::vector<NameRecord> name_records(const TtFont& font);
 
 // The record's text in UTF-8, trimmed, or nothing when it is empty or cannot be decoded.

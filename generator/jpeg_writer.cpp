@@ -6,6 +6,7 @@
 #include <string>
 
 #include "generate_font_previews.h"
+#include "jpeg_huffman.h"
 #include "jpeg_trap.h"
 
 namespace generate_font_previews {
@@ -41,10 +42,24 @@ boolean dest_grow(j_compress_ptr info) {
 
 void dest_term(j_compress_ptr) {}
 
+// How libjpeg codes the scan.
+enum class Coding {
+  standard,      // the standard's example tables
+  optimize,      // libjpeg's own two passes with optimal tables
+  symbol_codes,  // codes equal to the symbols: an intermediate file for the recoder
+};
+
+// Fills a table set up by jpeg_set_defaults (allocated in the compressor's pool).
+void install_table(JHUFF_TBL* slot, const HuffmanTable& table) {
+  std::memcpy(slot->bits, table.bits.data(), sizeof slot->bits);
+  std::memset(slot->huffval, 0, sizeof slot->huffval);
+  std::memcpy(slot->huffval, table.values.data(), table.values.size());
+}
+
 // Runs libjpeg over the rows; every local is trivial because error_exit longjmps back here.
 // Returns the number of bytes written to dest->data, or 0 on failure (text in trap->text).
 std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* dest,
-                       const RgbImage& image, JSAMPROW* rows, bool optimize) {
+                       const RgbImage& image, JSAMPROW* rows, Coding coding) {
   if (setjmp(trap->jump)) {
     jpeg_destroy_compress(info);
     return 0;
@@ -63,7 +78,13 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
   info->in_color_space = JCS_RGB;
   jpeg_set_defaults(info);
   jpeg_set_quality(info, 95, TRUE);
-  info->optimize_coding = optimize ? TRUE : FALSE;
+  info->optimize_coding = coding == Coding::optimize ? TRUE : FALSE;
+  if (coding == Coding::symbol_codes) {
+    for (int t = 0; t < 2; ++t) {
+      install_table(info->dc_huff_tbl_ptrs[t], symbol_code_table(true));
+      install_table(info->ac_huff_tbl_ptrs[t], symbol_code_table(false));
+    }
+  }
   for (int c = 0; c < info->num_components; ++c) {
     info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;  // 4:4:4
   }
@@ -78,7 +99,7 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
   return size;
 }
 
-std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, bool optimize) {
+std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, Coding coding) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw PreviewError("cannot encode JPEG: empty or inconsistent picture");
@@ -95,7 +116,7 @@ std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, bool optim
   if (dest.data == nullptr) throw std::bad_alloc();
   jpeg_compress_struct info{};
   JpegTrap trap{};
-  const std::size_t size = encode_rgb(&info, &trap, &dest, image, rows.data(), optimize);
+  const std::size_t size = encode_rgb(&info, &trap, &dest, image, rows.data(), coding);
   std::vector<unsigned char> out;
   if (size != 0) out.assign(dest.data, dest.data + size);
   std::free(dest.data);
@@ -108,13 +129,17 @@ std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, bool optim
 std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tables) {
   switch (tables) {
     case HuffmanTables::libjpeg_optimize:
-      return encode_with_libjpeg(image, true);
+      return encode_with_libjpeg(image, Coding::optimize);
     case HuffmanTables::standard:
-      return encode_with_libjpeg(image, false);
+      return encode_with_libjpeg(image, Coding::standard);
     case HuffmanTables::optimal:
       break;
   }
-  return encode_with_libjpeg(image, true);
+  // A one-pass libjpeg encoding quantises every coefficient exactly as the optimising pass
+  // would. Written with codes equal to the symbols, its scan reads back with no table
+  // lookups; recoding those symbols with tables built from their counts gives the same file
+  // as libjpeg's optimising pass at a fraction of the cost of its second pass.
+  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes));
 }
 
 }  // namespace generate_font_previews

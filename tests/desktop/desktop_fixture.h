@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QWidget>
 #include <QtGlobal>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +14,19 @@
 #include <string>
 #include <string_view>
 
+#include "font_preview_gui.h"
+
 namespace fs = std::filesystem;
+
+// Failure messages show texts, not code units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+
+// The window as main builds it, on a screen of a given size.
+struct Window {
+  explicit Window(QSize screen = {1920, 1080}) : app(&root, screen) {}
+  QWidget root;
+  font_preview_gui::FontPreviewApp app;
+};
 
 class TempFolderTest : public testing::Test {
  protected:

@@ -18,13 +18,6 @@ using namespace font_preview_gui;
 
 namespace {
 
-// The window as main builds it, on a screen of a given size.
-struct Window {
-  explicit Window(QSize screen = {1920, 1080}) : app(&root, screen) {}
-  QWidget root;
-  FontPreviewApp app;
-};
-
 class WindowTest : public TempFolderTest {
  protected:
   std::string settings_bytes() const { return read_bytes(settings_file()); }

@@ -1,5 +1,8 @@
 #include "font_meta.h"
 
+#include <ft2build.h>
+#include FT_SFNT_NAMES_H
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ft_util.h"
 #include "generate_font_previews.h"
 #include "legacy_codecs.h"
 #include "sfnt_writer.h"
@@ -229,6 +233,7 @@ TEST(pick_name, prefers_chinese_then_english_then_windows_then_mac) {
       {"prc beats us english stored last",
        {windows(0x804, 4, u"简体"), windows(0x409, 4, u"English")},
        "简体"},
+      {"prc beats taiwan", {windows(0x0404, 4, u"台灣"), windows(0x0804, 4, u"简体")}, "简体"},
       {"taiwan beats hong kong",
        {windows(0x0C04, 4, u"香港"), windows(0x0404, 4, u"台灣"), windows(0x409, 4, u"En")},
        "台灣"},
@@ -386,10 +391,48 @@ TEST_F(font_meta_files, outline_kind_comes_from_the_table_directory_alone) {
   test_fonts::write_sfnt(dir_ / "cff2.ttf", cff2);
   EXPECT_EQ(gfp::read_font_meta(dir_ / "cff2.ttf").outlines, "PostScript Outlines");
 
-  test_fonts::SfntTables bare = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
-  bare.drop_table("glyf");
+  // Only the directory counts: a CFF table that is pure garbage still names the outlines.
+  test_fonts::SfntTables junk_cff = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  junk_cff.set_table("CFF ", {1, 2, 3});
+  test_fonts::write_sfnt(dir_ / "junk_cff.ttf", junk_cff);
+  EXPECT_EQ(gfp::read_font_meta(dir_ / "junk_cff.ttf").outlines, "PostScript Outlines");
+}
+
+TEST_F(font_meta_files, names_need_no_other_table) {
+  test_fonts::SfntTables bare;
+  bare.set_table("name", test_fonts::build_name_table(std::vector{windows(0x409, 4, u"Names Only"),
+                                                                  windows(0x409, 5, u"0.5")}));
   test_fonts::write_sfnt(dir_ / "bare.ttf", bare);
-  EXPECT_EQ(gfp::read_font_meta(dir_ / "bare.ttf").outlines, "TrueType Outlines");
+  const gfp::FontMeta meta = gfp::read_font_meta(dir_ / "bare.ttf");
+  EXPECT_EQ(meta.display_name, "Names Only");
+  EXPECT_EQ(meta.version_text, "Version 0.5");
+  EXPECT_EQ(meta.outlines, "TrueType Outlines");
+}
+
+TEST_F(font_meta_files, reads_woff_packed_fonts) {
+  test_fonts::write_bytes(dir_ / "sans.ttf",
+                          test_fonts::woff_bytes(test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)));
+  const gfp::FontMeta meta = gfp::read_font_meta(dir_ / "sans.ttf");
+  EXPECT_EQ(meta.display_name, "FreeSans");
+  EXPECT_EQ(meta.outlines, "PostScript Outlines");
+
+  test_fonts::SfntTables no_name = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  no_name.drop_table("name");
+  test_fonts::write_bytes(dir_ / "no_name.ttf", test_fonts::woff_bytes(no_name));
+  EXPECT_EQ(failure(dir_ / "no_name.ttf"), "the font has no naming table (name)");
+}
+
+TEST(parse_name_table, drops_records_whose_text_lies_outside_the_storage) {
+  const NameRecord records[] = {windows(0x804, 4, u"Lost"), windows(0x409, 4, u"Kept"),
+                                windows(0x409, 1, u"Edge")};
+  test_fonts::Bytes table = test_fonts::build_name_table(records);
+  table[6 + 10] = 0x7F;  // first record's text offset now points past the table
+  table.pop_back();      // the last record's text loses its final byte
+  const std::vector<NameRecord> parsed = gfp::parse_name_table(table);
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].bytes, utf16be(u"Kept"));
+  EXPECT_EQ(gfp::pick_name(parsed, 4), "Kept");
+  EXPECT_EQ(gfp::pick_name(parsed, 1), std::nullopt);
 }
 
 TEST_F(font_meta_files, reads_the_asked_face_of_a_collection) {
@@ -402,7 +445,8 @@ TEST_F(font_meta_files, reads_the_asked_face_of_a_collection) {
   EXPECT_EQ(second.display_name, "FreeSans");
   EXPECT_EQ(second.outlines, "PostScript Outlines");
   EXPECT_THAT(failure(dir_ / "pair.ttc", 2), HasSubstr("face index 2 is outside"));
-  EXPECT_THAT(failure(dir_ / "pair.ttc", -1), HasSubstr("face index -1 is not valid"));
+  EXPECT_THAT(failure(dir_ / "pair.ttc", -1),
+              HasSubstr("face index -1 is outside the font's 2 face(s)"));
 }
 
 TEST_F(font_meta_files, single_face_file_ignores_the_index) {
@@ -423,12 +467,28 @@ TEST_F(font_meta_files, failures_carry_readable_messages) {
   cut_name.set_table("name", cut);
   test_fonts::write_sfnt(dir_ / "cut_name.ttf", cut_name);
 
+  test_fonts::Bytes cut_directory =
+      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_fonts::DEJAVU_SANS));
+  cut_directory.resize(40);
+  test_fonts::write_bytes(dir_ / "cut_directory.ttf", cut_directory);
+  test_fonts::Bytes name_past_end =
+      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_fonts::DEJAVU_SANS));
+  for (std::size_t entry = 12; entry < 12 + 16 * 30; entry += 16) {
+    if (std::string(name_past_end.begin() + entry, name_past_end.begin() + entry + 4) == "name") {
+      name_past_end[entry + 12] = 0x7F;  // length far beyond the file
+    }
+  }
+  test_fonts::write_bytes(dir_ / "name_past_end.ttf", name_past_end);
+
   struct Case {
     const char* file;
     const char* want;
   };
   const Case cases[] = {
-      {"readme.ttf", "readme.ttf: cannot be read as a font"},
+      {"readme.ttf", "readme.ttf: cannot be read as a font (not a TrueType or OpenType file)"},
+      {"cut_directory.ttf",
+       "cut_directory.ttf: cannot be read as a font (table directory is cut short)"},
+      {"name_past_end.ttf", "the naming table (name) is damaged: it runs past the end of the file"},
       {"missing.ttf", "missing.ttf: No such file or directory"},
       {"no_name.ttf", "the font has no naming table (name)"},
       {"tiny_name.ttf", "the naming table (name) is damaged: 3 bytes are too few for its header"},
@@ -465,4 +525,38 @@ TEST(read_font_meta, reads_every_installed_font) {
   std::cout << "[ fonts    ] " << fonts << " read, " << failures.size() << " failed\n";
   for (const std::string& f : failures) std::cout << "[ failed   ] " << f << "\n";
   EXPECT_GT(fonts, 0);
+}
+
+// FreeType reads the same naming tables its own way; on real fonts both must list the same
+// records in the same order (FreeType leaves out empty ones).
+TEST(name_records, agree_with_freetype_on_every_installed_face) {
+  const gfp::fs::path root = "/usr/share/fonts";
+  if (!gfp::fs::is_directory(root)) GTEST_SKIP() << "no system font folder";
+  const gfp::FtLibrary library = gfp::new_ft_library();
+  int faces = 0;
+  for (const auto& entry : gfp::fs::recursive_directory_iterator(root)) {
+    const std::string ext = gfp::to_lower(entry.path().extension().string());
+    if (!entry.is_regular_file() || (ext != ".ttf" && ext != ".otf" && ext != ".ttc")) continue;
+    for (int index = 0;; ++index) {
+      SCOPED_TRACE(entry.path().string() + " face " + std::to_string(index));
+      const gfp::FontFace face = gfp::open_face(library.get(), entry.path(), index);
+      std::vector<NameRecord> ours = gfp::name_records(gfp::open_ttfont(entry.path(), index));
+      std::erase_if(ours, [](const NameRecord& r) { return r.bytes.empty(); });
+      const FT_UInt count = FT_Get_Sfnt_Name_Count(face.face.get());
+      ASSERT_EQ(ours.size(), count);
+      for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name{};
+        ASSERT_EQ(FT_Get_Sfnt_Name(face.face.get(), i, &name), 0);
+        EXPECT_EQ(ours[i].platform_id, name.platform_id);
+        EXPECT_EQ(ours[i].encoding_id, name.encoding_id);
+        EXPECT_EQ(ours[i].language_id, name.language_id);
+        EXPECT_EQ(ours[i].name_id, name.name_id);
+        EXPECT_EQ(ours[i].bytes,
+                  std::string(reinterpret_cast<const char*>(name.string), name.string_len));
+      }
+      ++faces;
+      if (index + 1 >= face.face->num_faces) break;
+    }
+  }
+  EXPECT_GT(faces, 0);
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "generate_font_previews.h"
+#include "jpeg_huffman.h"
+#include "preview_page.h"
 #include "sample_pictures.h"
 #include "thumbnail.h"
 
@@ -76,6 +78,9 @@ RgbImage sparse_shapes(int w, int h, unsigned seed) {
 
 std::vector<Picture> byte_identity_cases() {
   std::vector<Picture> cases = {
+      {"real page, TrueType", [] { return gfp::draw_page(sp::LATIN_FONT); }},
+      {"real page, CFF", [] { return gfp::draw_page(sp::CFF_FONT); }},
+      {"real page, CJK collection", [] { return gfp::draw_page(sp::CJK_FONT); }},
       {"Latin page", [] { return sp::text_page(sp::LATIN_FONT); }},
       {"serif page", [] { return sp::text_page(sp::SERIF_FONT); }},
       {"CFF page", [] { return sp::text_page(sp::CFF_FONT); }},
@@ -276,4 +281,132 @@ TEST(encode_jpeg, empty_picture_fails_with_a_message) {
       EXPECT_NE(std::string(e.what()).find("cannot encode JPEG"), std::string::npos);
     }
   }
+}
+
+TEST(recode_with_optimal_tables, any_tables_in_give_the_optimised_file) {
+  // The writer feeds the recoder scans coded with the symbols themselves; a scan with the
+  // standard's tables takes the general decoding path and must come out the same.
+  for (const Picture& p : {Picture{"page", [] { return sp::text_page(sp::CJK_FONT); }},
+                           Picture{"noise", [] { return sp::noise(129, 65, 7); }},
+                           Picture{"blank", [] {
+                                     return filled(40, 40, {255, 255, 255});
+                                   }}}) {
+    SCOPED_TRACE(p.label);
+    const RgbImage image = p.make();
+    const std::vector<unsigned char> standard = gfp::encode_jpeg(image, HuffmanTables::standard);
+    EXPECT_TRUE(gfp::recode_with_optimal_tables(standard) ==
+                gfp::encode_jpeg(image, HuffmanTables::libjpeg_optimize));
+  }
+}
+
+TEST(recode_with_optimal_tables, broken_input_fails_with_a_message) {
+  const std::vector<unsigned char> good =
+      gfp::encode_jpeg(sp::noise(64, 64, 11), HuffmanTables::standard);
+  std::vector<unsigned char> cut_scan(good.begin(), good.end() - 200);
+  cut_scan.insert(cut_scan.end(), {0xFF, 0xD9});
+  struct Case {
+    const char* label;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {"not a JPEG", {'G', 'I', 'F', '8', '9', 'a'}},
+      {"headers only", std::vector<unsigned char>(good.begin(), good.begin() + 300)},
+      {"scan cut short", cut_scan},
+      {"progressive",
+       gfp::encode_jpeg(sp::noise(8, 8, 1), HuffmanTables::standard)},  // patched below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<unsigned char> bytes = c.bytes;
+    if (std::string(c.label) == "progressive") {
+      for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+          bytes[i + 1] = 0xC2;
+          break;
+        }
+      }
+    }
+    try {
+      gfp::recode_with_optimal_tables(bytes);
+      ADD_FAILURE() << "no failure";
+    } catch (const gfp::PreviewError& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot optimise JPEG tables"), std::string::npos);
+    }
+  }
+}
+
+namespace {
+
+// Checks what any optimal table must satisfy and returns each symbol's code length.
+// Unless lengths had to be cut to 16, symbols of one length are in symbol order.
+std::array<int, 256> check_table(const gfp::HuffmanTable& t,
+                                 const std::array<std::uint32_t, 256>& counts, bool limited) {
+  std::array<int, 256> length{};
+  std::size_t k = 0;
+  unsigned code = 0;
+  for (int len = 1; len <= 16; ++len) {
+    int previous = -1;
+    for (int i = 0; i < t.bits[static_cast<std::size_t>(len)]; ++i, ++k) {
+      EXPECT_LT(k, t.values.size());
+      if (k >= t.values.size()) return length;
+      const int symbol = t.values[k];
+      if (!limited) {
+        EXPECT_GT(symbol, previous) << "equal lengths in symbol order";
+      }
+      previous = symbol;
+      length[static_cast<std::size_t>(symbol)] = len;
+      ++code;
+    }
+    if (len < 16) code <<= 1;
+  }
+  EXPECT_EQ(k, t.values.size());
+  // Kraft sum below one: the all-ones code of the longest length stays unused.
+  EXPECT_LT(code, 1u << 16);
+  for (std::size_t s = 0; s < 256; ++s) EXPECT_EQ(length[s] != 0, counts[s] != 0) << s;
+  return length;
+}
+
+}  // namespace
+
+TEST(optimal_huffman_table, limits_lengths_and_keeps_the_all_ones_code_free) {
+  struct Case {
+    const char* label;
+    std::array<std::uint32_t, 256> counts;
+    bool limited;  // the unlimited code would be longer than 16 bits
+  };
+  std::array<std::uint32_t, 256> fibonacci{};
+  for (std::size_t i = 0, a = 1, b = 1; i < 30; ++i, a += b, std::swap(a, b)) {
+    fibonacci[i * 7] = static_cast<std::uint32_t>(a);  // far deeper than 16 without the limit
+  }
+  std::array<std::uint32_t, 256> one{};
+  one[0x42] = 1000;
+  std::array<std::uint32_t, 256> all_equal{};
+  all_equal.fill(5);
+  std::array<std::uint32_t, 256> steep{};
+  std::array<std::uint32_t, 256> gentle{};
+  for (std::size_t i = 0; i < 162; ++i) {
+    steep[i] = static_cast<std::uint32_t>(i * i + 1);
+    gentle[255 - i] = static_cast<std::uint32_t>(100 + i / 3);  // many equal counts
+  }
+  const Case cases[] = {{"Fibonacci counts", fibonacci, true},
+                        {"one symbol", one, false},
+                        {"all 256 equal", all_equal, false},
+                        {"steep ramp", steep, true},
+                        {"gentle ramp", gentle, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const gfp::HuffmanTable t = gfp::optimal_huffman_table(c.counts);
+    const std::array<int, 256> length = check_table(t, c.counts, c.limited);
+    // Cutting lengths keeps the order of the unlimited lengths, not of the counts.
+    if (c.limited) continue;
+    for (std::size_t a = 0; a < 256; ++a) {
+      for (std::size_t b = 0; b < 256; ++b) {
+        if (c.counts[a] > c.counts[b] && c.counts[b] != 0) {
+          EXPECT_LE(length[a], length[b]) << a << " is commoner than " << b;
+        }
+      }
+    }
+  }
+  // A lone symbol still gets a code, of one bit: the reserved pseudo-symbol takes the other.
+  EXPECT_EQ(gfp::optimal_huffman_table(one).bits[1], 1);
 }

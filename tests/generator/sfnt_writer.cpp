@@ -143,6 +143,39 @@ Bytes sfnt_bytes(const SfntTables& font) {
   return out;
 }
 
+Bytes woff_bytes(const SfntTables& font) {
+  const auto count = static_cast<std::uint32_t>(font.tables.size());
+  std::uint32_t sfnt_size = 12 + 16 * count;
+  for (const auto& [tag, data] : font.tables) {
+    sfnt_size += static_cast<std::uint32_t>((data.size() + 3) / 4 * 4);
+  }
+  Bytes out;
+  put_u32(out, 0x774F4646);  // 'wOFF'
+  put_u32(out, font.sfnt_version);
+  put_u32(out, 0);  // total length, set below
+  put_u16(out, count);
+  put_u16(out, 0);
+  put_u32(out, sfnt_size);
+  put_u16(out, 1);
+  put_u16(out, 0);
+  for (int i = 0; i < 5; ++i) put_u32(out, 0);  // no metadata, no private data
+  std::size_t entry = out.size();
+  out.resize(entry + 20 * count, 0);
+  for (const auto& [tag, data] : font.tables) {
+    const std::size_t at = out.size();
+    out.insert(out.end(), data.begin(), data.end());
+    while (out.size() % 4) out.push_back(0);
+    for (int i = 0; i < 4; ++i) out[entry + i] = static_cast<std::uint8_t>(tag[i]);
+    set_u32(out, entry + 4, static_cast<std::uint32_t>(at));
+    set_u32(out, entry + 8, static_cast<std::uint32_t>(data.size()));
+    set_u32(out, entry + 12, static_cast<std::uint32_t>(data.size()));
+    set_u32(out, entry + 16, checksum(data, 0, data.size()));
+    entry += 20;
+  }
+  set_u32(out, 8, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
 Bytes collection_bytes(std::span<const SfntTables> faces) {
   Bytes out;
   put_u32(out, 0x74746366);  // 'ttcf'
@@ -176,8 +209,18 @@ void write_collection(const fs::path& path, std::span<const SfntTables> faces) {
 fs::path fresh_temp_dir(const std::string& name) {
   const fs::path dir =
       fs::temp_directory_path() / ("velmora_test_" + std::to_string(::getpid()) + "_" + name);
+  // Removed when the test program ends, so runs leave nothing behind in the temporary folder.
+  struct RemoveAtExit {
+    std::vector<fs::path> dirs;
+    ~RemoveAtExit() {
+      std::error_code ignored;
+      for (const fs::path& d : dirs) fs::remove_all(d, ignored);
+    }
+  };
+  static RemoveAtExit created;
   fs::remove_all(dir);
   fs::create_directories(dir);
+  created.dirs.push_back(dir);
   return dir;
 }
 

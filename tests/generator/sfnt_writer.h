@@ -39,6 +39,9 @@ Bytes build_name_table(std::span<const generate_font_previews::NameRecord> recor
 // The file bytes of one face: offset table, sorted directory with checksums, padded tables.
 Bytes sfnt_bytes(const SfntTables& font);
 
+// The file bytes of one face packed as WOFF 1.0, tables stored uncompressed.
+Bytes woff_bytes(const SfntTables& font);
+
 // The file bytes of a 'ttcf' collection of the faces, in order.
 Bytes collection_bytes(std::span<const SfntTables> faces);
 
@@ -46,7 +49,8 @@ void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes);
 void write_sfnt(const fs::path& path, const SfntTables& font);
 void write_collection(const fs::path& path, std::span<const SfntTables> faces);
 
-// A new empty folder under the system's temporary folder, unique to this process and name.
+// A new empty folder under the system's temporary folder, unique to this process and name;
+// it is removed when the test program ends.
 fs::path fresh_temp_dir(const std::string& name);
 
 // Convenience: DejaVu Sans with its naming table replaced by these records.

@@ -1,0 +1,158 @@
+#include "font_discovery.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "generate_font_previews.h"
+#include "text_util.h"
+
+namespace generate_font_previews {
+
+namespace {
+
+template <class Char>
+std::size_t extension_start_of(std::basic_string_view<Char> name) noexcept {
+  const std::size_t dot = name.rfind(Char('.'));
+  if (dot == name.npos) return name.size();
+  const bool other_before = name.substr(0, dot).find_first_not_of(Char('.')) != name.npos;
+  return other_before ? dot : name.size();
+}
+
+std::size_t extension_start_native(const fs::path::string_type& name) noexcept {
+  return extension_start_of(std::basic_string_view<fs::path::value_type>(name));
+}
+
+// A folder's identity, so that a bind mount or junction leading back into the tree is walked once.
+struct FolderId {
+  std::uintmax_t device;
+  std::uintmax_t inode;
+  auto operator<=>(const FolderId&) const = default;
+};
+
+std::optional<FolderId> folder_id(const fs::path& dir) {
+#ifdef _WIN32
+  (void)dir;  // Junctions are reparse points, which the walk never follows.
+  return std::nullopt;
+#else
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  return FolderId{static_cast<std::uintmax_t>(st.st_dev), static_cast<std::uintmax_t>(st.st_ino)};
+#endif
+}
+
+// The components of a path as written, without empty ones and ".": "in/./a/" is "in", "a".
+std::vector<fs::path> components(const fs::path& p) {
+  std::vector<fs::path> parts;
+  for (const fs::path& part : p) {
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  return parts;
+}
+
+bool same_component(const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+  // Windows compares names without regard to letter case, and either slash is a separator.
+  fs::path x = a, y = b;
+  return to_lower(path_text(x.make_preferred())) == to_lower(path_text(y.make_preferred()));
+#else
+  return a.native() == b.native();
+#endif
+}
+
+}  // namespace
+
+std::size_t extension_start(std::string_view name) noexcept { return extension_start_of(name); }
+
+fs::path file_stem(const fs::path& p) {
+  const fs::path::string_type name = p.filename().native();
+  return fs::path(name.substr(0, extension_start_native(name)));
+}
+
+bool has_font_extension(const fs::path& p) {
+  const fs::path::string_type name = p.filename().native();
+  const std::size_t start = extension_start_native(name);
+  if (start == name.size()) return false;
+  const std::string ext = to_lower(path_text(fs::path(name.substr(start))));
+  return std::find(std::begin(FONT_EXTS), std::end(FONT_EXTS), ext) != std::end(FONT_EXTS);
+}
+
+std::string font_sort_key(const fs::path& p) { return to_lower(path_text(p)); }
+
+fs::path relative_output(const fs::path& src, const fs::path& input_root,
+                         const fs::path& output_root) {
+  const std::vector<fs::path> src_parts = components(src);
+  const std::vector<fs::path> root_parts = components(input_root);
+  fs::path rel;
+  if (root_parts.size() < src_parts.size() &&
+      std::equal(root_parts.begin(), root_parts.end(), src_parts.begin(), same_component)) {
+    for (std::size_t i = root_parts.size(); i < src_parts.size(); ++i) rel /= src_parts[i];
+  } else {
+    rel = src.filename();
+  }
+  const fs::path::string_type name = rel.filename().native();
+  fs::path jpg_name(name.substr(0, extension_start_native(name)));
+  jpg_name += ".JPG";
+  rel.replace_filename(jpg_name);
+  return output_root / rel;
+}
+
+bool name_filter_keeps(const fs::path& font, std::string_view lower_key) {
+  if (lower_key.empty()) return true;
+  return to_lower(path_text(font.filename())).find(lower_key) != std::string::npos ||
+         to_lower(path_text(font)).find(lower_key) != std::string::npos;
+}
+
+std::vector<fs::path> iter_font_files(const fs::path& root) {
+  std::vector<fs::path> found;
+  std::set<FolderId> visited;
+  std::vector<fs::path> pending{root};
+  if (auto id = folder_id(root)) visited.insert(*id);
+  while (!pending.empty()) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    std::vector<fs::path> sub_folders;
+    // A folder that cannot be listed is passed over; what was listed before an error is kept.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::directory_entry& entry = *it;
+      std::error_code type_ec;
+      const fs::file_status own = entry.symlink_status(type_ec);
+      if (type_ec) continue;
+      if (fs::is_directory(own)) {
+        const auto id = folder_id(entry.path());
+        if (!id || visited.insert(*id).second) sub_folders.push_back(entry.path());
+        continue;
+      }
+      // A link counts by what it points to: a link to a font file is kept, a dangling one is not.
+      const fs::file_status target = fs::is_symlink(own) ? entry.status(type_ec) : own;
+      if (!type_ec && fs::is_regular_file(target) && has_font_extension(entry.path())) {
+        found.push_back(entry.path());
+      }
+    }
+    // Sub-folders are walked depth first in listing order; pending is a stack.
+    pending.insert(pending.end(), std::make_move_iterator(sub_folders.rbegin()),
+                   std::make_move_iterator(sub_folders.rend()));
+  }
+  std::vector<std::string> keys;
+  keys.reserve(found.size());
+  for (const fs::path& p : found) keys.push_back(font_sort_key(p));
+  std::vector<std::size_t> order(found.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<fs::path> sorted;
+  sorted.reserve(found.size());
+  for (std::size_t i : order) sorted.push_back(std::move(found[i]));
+  return sorted;
+}
+
+}  // namespace generate_font_previews

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "desktop_fixture.h"
+#include "font_preview_gui.h"
+#include "jpeg_writer.h"
+
+using namespace font_preview_gui;
+
+namespace {
+
+const fs::path DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Message {
+  QMessageBox::Icon icon;
+  QString text;
+  friend bool operator==(const Message&, const Message&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Message& m) {
+  return os << (m.icon == QMessageBox::Warning ? "warning " : "info ") << m.text.toStdString();
+}
+
+// A window whose message boxes and opener only record what they were given.
+class JobTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    window_ = std::make_unique<Window>();
+    app().show_message = [this](QMessageBox::Icon icon, const QString& text) {
+      messages_.push_back({icon, text});
+    };
+    app().open_url = [this](const QUrl& url) { opened_.push_back(url); };
+  }
+  void TearDown() override {
+    window_.reset();
+    TempFolderTest::TearDown();
+  }
+
+  FontPreviewApp& app() { return window_->app; }
+
+  void set_form(const fs::path& input, const fs::path& output, bool inplace = false,
+                bool force = false) {
+    app().input_var.set(QString::fromStdString(input.string()));
+    app().output_var.set(QString::fromStdString(output.string()));
+    app().inplace_var.set(inplace);
+    app().force_var.set(force);
+  }
+
+  // Clicks the start button and waits until the window is idle again.
+  void run_job() {
+    QTest::mouseClick(app().start_btn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 60000));
+    QCoreApplication::processEvents();
+  }
+
+  QString status() { return app().status_label->text(); }
+
+  std::unique_ptr<Window> window_;
+  std::vector<Message> messages_;
+  std::vector<QUrl> opened_;
+};
+
+// Writes a small real JPEG, standing in for a page.
+void write_small_jpeg(const fs::path& out) {
+  fs::create_directories(out.parent_path());
+  const auto bytes = generate_font_previews::encode_jpeg(generate_font_previews::RgbImage(80, 40));
+  std::ofstream(out, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
+  fs::create_directories(root_ / "empty");
+  fs::create_directories(root_ / "fonts");
+  fs::copy_file(DEJAVU, root_ / "fonts" / "DejaVuSans.ttf");
+  qputenv("HOME", QByteArray((root_ / "home").string().c_str()));
+  struct Case {
+    const char* label;
+    std::string input;
+    const char* filter;
+    Message want;
+  };
+  const Case cases[] = {
+      {"empty field", "", "", {QMessageBox::Warning, u("请先选择字体文件夹")}},
+      {"white space only", " \t\u3000", "", {QMessageBox::Warning, u("请先选择字体文件夹")}},
+      {"missing folder",
+       "nowhere/./x/",
+       "",
+       {QMessageBox::Warning, u("找不到输入目录：nowhere/x")}},
+      {"missing under ~",
+       "~/gone",
+       "",
+       {QMessageBox::Warning,
+        u("找不到输入目录：") + QString::fromStdString((root_ / "home" / "gone").string())}},
+      {"no fonts, output empty too",
+       (root_ / "empty").string(),
+       "",
+       {QMessageBox::Information, u("没有找到可处理的字体文件。")}},
+      {"none left after the filter",
+       (root_ / "fonts").string(),
+       " Kai ",
+       {QMessageBox::Information, u("没有找到可处理的字体文件。")}},
+      {"single file outside the filter",
+       (root_ / "fonts" / "DejaVuSans.ttf").string(),
+       "kai",
+       {QMessageBox::Information, u("没有找到可处理的字体文件。")}},
+      {"output field empty",
+       (root_ / "fonts").string(),
+       " DEJAVU ",
+       {QMessageBox::Warning, u("请选择输出目录，或勾选「保存到字体同一目录」。")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    messages_.clear();
+    app().input_var.set(QString::fromStdString(c.input));
+    app().output_var.set(QStringLiteral("  "));
+    app().filter_var = u(c.filter);
+    app().start_extract();
+    EXPECT_EQ(messages_, std::vector<Message>{c.want});
+    EXPECT_FALSE(app()._running);
+    EXPECT_TRUE(app().start_btn->isEnabled());
+    EXPECT_FALSE(app().stop_btn->isEnabled());
+    EXPECT_EQ(status(), u("就绪"));
+  }
+}
+
+TEST_F(JobTest, job_counts_skips_and_failures_and_shows_the_last_written_page) {
+  const fs::path in = root_ / "in";
+  const fs::path out = root_ / "out";
+  fs::create_directories(in / "sub");
+  fs::copy_file(DEJAVU, in / "a.ttf");
+  fs::copy_file(DEJAVU, in / "d.ttf");
+  fs::copy_file(DEJAVU, in / "sub" / "b.ttf");
+  write_bytes(in / "sub" / "c.otf", "not a font");
+  write_small_jpeg(out / "d.JPG");  // skipped
+  set_form(in, out);
+
+  run_job();
+  EXPECT_EQ(status(), u("成功 2，跳过 1，失败 1"));
+  EXPECT_EQ(app().progress->maximum(), 4);
+  EXPECT_EQ(app().progress->value(), 4);
+  EXPECT_TRUE(fs::is_regular_file(out / "a.JPG"));
+  EXPECT_TRUE(fs::is_regular_file(out / "sub" / "b.JPG"));
+  EXPECT_FALSE(fs::exists(out / "sub" / "c.JPG"));
+  // The failing font came last, so the page shown is the one before it.
+  EXPECT_EQ(app()._last_preview, out / "sub" / "b.JPG");
+  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(320, 288));
+  EXPECT_EQ(app().preview_label->text(), QString());
+  EXPECT_TRUE(app().start_btn->isEnabled());
+  EXPECT_FALSE(app().stop_btn->isEnabled());
+  EXPECT_TRUE(messages_.empty());
+
+  // All pictures there now and overwriting off: nothing new is shown.
+  write_small_jpeg(in / "sub" / "c.JPG");
+  set_form(in, out);
+  fs::copy_file(out / "d.JPG", out / "sub" / "c.JPG");
+  run_job();
+  EXPECT_EQ(status(), u("成功 0，跳过 4，失败 0"));
+  EXPECT_EQ(app()._last_preview, out / "sub" / "b.JPG");
+  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(320, 288));
+}
+
+TEST_F(JobTest, inplace_job_writes_beside_each_font) {
+  fs::create_directories(root_ / "in");
+  fs::copy_file(DEJAVU, root_ / "in" / "x.ttf");
+  set_form(root_ / "in", "", true);
+  run_job();
+  EXPECT_EQ(status(), u("成功 1，跳过 0，失败 0"));
+  EXPECT_TRUE(fs::is_regular_file(root_ / "in" / "x.JPG"));
+}
+
+// Renders through a gate, so a test can stop the job while a chosen font is in hand.
+struct GatedRender {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int hold_at = 0;  // the call (1-based) that waits for release
+  int calls = 0;
+  bool holding = false;
+  bool released = false;
+
+  RenderFn fn() {
+    return [this](const fs::path&, const fs::path& out) {
+      std::unique_lock lock(mutex);
+      if (++calls == hold_at) {
+        holding = true;
+        changed.wait(lock, [this] { return released; });
+      }
+      write_small_jpeg(out);
+    };
+  }
+  bool is_holding() {
+    std::lock_guard lock(mutex);
+    return holding;
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
+  const fs::path in = root_ / "in";
+  for (const char* name : {"1.ttf", "2.ttf", "3.ttf", "4.ttf"}) write_bytes(in / name, "x");
+  set_form(in, root_ / "out");
+  for (int hold_at : {2, 4}) {
+    SCOPED_TRACE(hold_at);
+    GatedRender gate;
+    gate.hold_at = hold_at;
+    app().render = gate.fn();
+    app().force_var.set(true);
+    QTest::mouseClick(app().start_btn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+    EXPECT_FALSE(app().start_btn->isEnabled());
+    QTest::mouseClick(app().stop_btn, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(status(), u("正在停止…"));
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
+    EXPECT_EQ(status(), QStringLiteral("已停止。 成功 %1，跳过 0，失败 0").arg(hold_at));
+    EXPECT_EQ(app().progress->value(), hold_at);
+    EXPECT_EQ(gate.calls, hold_at);
+    EXPECT_EQ(app()._last_preview, root_ / "out" / (std::to_string(hold_at) + ".JPG"));
+  }
+  // The next job runs its whole list.
+  GatedRender free_run;
+  app().render = free_run.fn();
+  run_job();
+  EXPECT_EQ(status(), u("成功 4，跳过 0，失败 0"));
+  EXPECT_EQ(free_run.calls, 4);
+}
+
+TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {
+  write_bytes(root_ / "in" / "1.ttf", "x");
+  write_bytes(root_ / "in" / "2.ttf", "x");
+  set_form(root_ / "in", root_ / "out");
+  GatedRender gate;
+  gate.hold_at = 1;
+  app().render = gate.fn();
+  const std::weak_ptr<JobLink> link = app()._link;
+  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+  window_.reset();
+  gate.release();
+  // The worker lets go of its link when it ends; nothing it posts may reach the dead window.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return link.expired(); }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(gate.calls, 1);
+}
+
+TEST_F(JobTest, preview_falls_back_to_the_path_text) {
+  const fs::path broken = root_ / "out" / "broken.JPG";
+  write_bytes(broken, "not a jpeg");
+  app()._show_preview(broken);
+  EXPECT_EQ(app()._last_preview, broken);
+  EXPECT_TRUE(app().preview_label->pixmap().isNull());
+  EXPECT_EQ(app().preview_label->text(), QString::fromStdString(broken.string()));
+  fs::remove(broken);  // the file is not held open
+  EXPECT_FALSE(fs::exists(broken));
+}
+
+TEST_F(JobTest, open_output_cases) {
+  const fs::path in = root_ / "in";
+  const fs::path out = root_ / "out";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  write_bytes(in / "f.ttf", "x");
+  fs::create_directories(root_ / "rel");
+  fs::current_path(root_);
+  qputenv("HOME", QByteArray((root_ / "home").string().c_str()));
+  fs::create_directories(root_ / "home" / "x");
+
+  struct Case {
+    const char* label;
+    std::string input, output;
+    bool inplace;
+    std::optional<Message> message;
+    fs::path opened;
+  };
+  const Case cases[] = {
+      {"in place, font folder empty",
+       "",
+       out.string(),
+       true,
+       Message{QMessageBox::Information, u("还没有可打开的输出目录。")},
+       {}},
+      {"nothing named",
+       " ",
+       " ",
+       false,
+       Message{QMessageBox::Information, u("还没有可打开的输出目录。")},
+       {}},
+      {"output folder", in.string(), " " + out.string() + " ", false, std::nullopt, out},
+      {"falls back to the font folder", in.string(), "", false, std::nullopt, in},
+      {"in place: the font folder", in.string(), out.string(), true, std::nullopt, in},
+      {"in place: a font file itself", (in / "f.ttf").string(), "", true, std::nullopt,
+       in / "f.ttf"},
+      {"missing",
+       in.string(),
+       (root_ / "gone").string(),
+       false,
+       Message{QMessageBox::Warning,
+               u("目录不存在：") + QString::fromStdString((root_ / "gone").string())},
+       {}},
+      {"no ~ expansion",
+       in.string(),
+       "~/x",
+       false,
+       Message{QMessageBox::Warning, u("目录不存在：~/x")},
+       {}},
+      {"relative to the current folder", in.string(), "rel/", false, std::nullopt, root_ / "rel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    messages_.clear();
+    opened_.clear();
+    app().input_var.set(QString::fromStdString(c.input));
+    app().output_var.set(QString::fromStdString(c.output));
+    app().inplace_var.set(c.inplace);
+    app().open_output();
+    if (c.message) {
+      EXPECT_EQ(messages_, std::vector<Message>{*c.message});
+      EXPECT_TRUE(opened_.empty());
+    } else {
+      EXPECT_TRUE(messages_.empty()) << messages_.front();
+      EXPECT_EQ(opened_,
+                std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(c.opened.string()))});
+    }
+  }
+
+  // Once a picture has been handed to the preview, its folder wins over the fields.
+  fs::create_directories(out / "sub");
+  app()._show_preview(out / "sub" / "p.JPG");
+  app().input_var.set(QString());
+  app().output_var.set(QString());
+  messages_.clear();
+  opened_.clear();
+  app().open_output();
+  EXPECT_EQ(opened_,
+            std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString((out / "sub").string()))});
+  fs::remove_all(out / "sub");
+  app().open_output();
+  EXPECT_EQ(
+      messages_,
+      (std::vector<Message>{{QMessageBox::Warning,
+                             u("目录不存在：") + QString::fromStdString((out / "sub").string())}}));
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+#include "batch_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "generate_font_previews.h"
+
+namespace gfp = generate_font_previews;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A fresh folder per test, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    static int n = 0;
+    path = fs::temp_directory_path() /
+           ("velmora-batch-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    path = fs::canonical(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path file(const fs::path& rel, const std::string& text = "not a font") const {
+    fs::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel, std::ios::binary) << text;
+    return path / rel;
+  }
+  fs::path font(const fs::path& rel) const {
+    fs::create_directories((path / rel).parent_path());
+    fs::copy_file(DEJAVU, path / rel);
+    return path / rel;
+  }
+};
+
+std::string read_text(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Every file and link under root, with what it holds, so that two runs' results can be compared.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_symlink()) {
+      files[rel] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      files[rel] = read_text(e.path());
+    } else {
+      files[rel] = "<folder>";
+    }
+  }
+  return files;
+}
+
+// Stands in for the page renderer: fails for chosen fonts, otherwise writes the font's name as
+// the "page", taking a little time that varies from font to font so that pages finish out of order.
+struct FakeRender {
+  std::set<std::string> failing;
+  void operator()(const fs::path& font, const fs::path& out) const {
+    const std::string name = font.filename().string();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::hash<std::string>{}(name) % 5));
+    if (failing.count(name)) throw gfp::PreviewError("cannot read " + name);
+    fs::create_directories(out.parent_path());
+    std::ofstream f(out, std::ios::binary);
+    if (!(f << name)) throw gfp::PreviewError("cannot write " + out.filename().string());
+  }
+};
+
+struct BatchResult {
+  std::string out, err;
+  std::size_t ok, skipped, failed;
+  std::map<std::string, std::string> files;
+};
+
+// One batch over a fixed list in a fresh output folder holding a ready-made Z.JPG.
+BatchResult batch(bool force, int jobs) {
+  TempDir t;
+  const fs::path in = t.path / "in";
+  const fs::path out = t.path / "out";
+  std::vector<fs::path> fonts = {in / "X.otf", in / "X.ttf",   in / "Y.otf",       in / "Y.ttf",
+                                 in / "Z.ttf", in / "bad.ttf", in / "q.JPG/r.ttf", in / "q.ttf",
+                                 in / "c.otf", in / "C.TTF"};
+  for (int i = 0; i < 40; ++i) fonts.push_back(in / "f" / ("f" + std::to_string(i) + ".ttf"));
+  fs::create_directories(out);
+  std::ofstream(out / "Z.JPG") << "old";
+  const FakeRender render{{"Y.otf", "bad.ttf", "f7.ttf", "f13.ttf"}};
+  std::ostringstream o, e;
+  const gfp::BatchCounts c = gfp::run_batch(fonts, in, out, force, jobs, o, e, render);
+  std::string details = e.str();
+  const std::string root = t.path.string();
+  for (std::size_t at; (at = details.find(root)) != std::string::npos;) {
+    details.replace(at, root.size(), "ROOT");
+  }
+  return {o.str(), details, c.ok, c.skipped, c.failed, tree(out)};
+}
+
+}  // namespace
+
+TEST(run_batch, decides_and_reports_in_list_order) {
+  const BatchResult r = batch(false, 1);
+  std::istringstream lines(r.out);
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  ASSERT_EQ(got.size(), 50u);
+  const std::vector<std::string> head = {"[1/50] 完成 X.otf -> X.JPG",
+                                         "[2/50] 跳过已存在 X.JPG",
+                                         "[3/50] 失败 Y.otf: cannot read Y.otf",
+                                         "[4/50] 完成 Y.ttf -> Y.JPG",
+                                         "[5/50] 跳过已存在 Z.JPG",
+                                         "[6/50] 失败 bad.ttf: cannot read bad.ttf",
+                                         "[7/50] 完成 r.ttf -> r.JPG",
+                                         "[8/50] 跳过已存在 q.JPG",
+                                         "[9/50] 完成 c.otf -> c.JPG",
+                                         "[10/50] 完成 C.TTF -> C.JPG"};
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 10), head);
+  EXPECT_EQ(got[17], "[18/50] 失败 f7.ttf: cannot read f7.ttf");
+  EXPECT_EQ(r.ok + r.skipped + r.failed, 50u);
+  EXPECT_EQ(r.skipped, 3u);
+  EXPECT_EQ(r.failed, 4u);
+  EXPECT_EQ(r.files.at("X.JPG"), "X.otf");
+  EXPECT_EQ(r.files.at("Z.JPG"), "old");
+  // Failure details follow their fonts, in the same order.
+  EXPECT_LT(r.err.find("Y.otf: cannot read"), r.err.find("bad.ttf: cannot read"));
+  EXPECT_LT(r.err.find("f7.ttf: cannot read"), r.err.find("f13.ttf: cannot read"));
+
+  const BatchResult forced = batch(true, 1);
+  EXPECT_NE(forced.out.find("[2/50] 完成 X.ttf -> X.JPG\n"), std::string::npos);
+  EXPECT_NE(forced.out.find("[8/50] 失败 q.ttf: cannot write q.JPG\n"), std::string::npos);
+  EXPECT_EQ(forced.files.at("X.JPG"), "X.ttf");  // the later font is drawn last
+  EXPECT_EQ(forced.files.at("Z.JPG"), "Z.ttf");
+}
+
+TEST(run_batch, gives_the_same_lines_counts_and_files_at_any_number_of_jobs) {
+  for (bool force : {false, true}) {
+    const BatchResult one = batch(force, 1);
+    for (int jobs : {2, 8, 8, 8, 64}) {
+      SCOPED_TRACE(std::to_string(jobs) + (force ? " forced" : ""));
+      const BatchResult many = batch(force, jobs);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+      EXPECT_EQ(std::tie(many.ok, many.skipped, many.failed),
+                std::tie(one.ok, one.skipped, one.failed));
+      EXPECT_EQ(many.files, one.files);
+    }
+  }
+}
+
+// ---- The built program, run as a user runs it ----
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd = {},
+                 const std::map<std::string, std::string>& env = {}) {
+  TempDir logs;
+  const fs::path out_file = logs.path / "out", err_file = logs.path / "err";
+  const std::string bin = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
+  std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::unsetenv("COLUMNS");
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ToolRun r;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_text(out_file);
+  r.err = read_text(err_file);
+  return r;
+}
+
+std::string header(const fs::path& in, const fs::path& out, std::size_t count) {
+  return "输入: " + in.string() + "\n输出: " + out.string() +
+         "\n字体数量: " + std::to_string(count) + "\n";
+}
+
+}  // namespace
+
+TEST(generate_font_previews, empty_folder_prints_header_and_summary_only) {
+  TempDir t;
+  fs::create_directories(t.path / "in");
+  const ToolRun r = run_tool({(t.path / "in").string(), "-o", (t.path / "out").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, header(t.path / "in", t.path / "out", 0) + "\n成功 0，跳过 0，失败 0\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(t.path / "out"));
+}
+
+TEST(generate_font_previews, missing_input_is_reported_alone_with_status_1) {
+  TempDir t;
+  const ToolRun r = run_tool({"missing/../gone", "-o", "out"}, t.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "找不到输入目录: " + (t.path / "gone").string() + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(generate_font_previews, skips_existing_pages_of_any_kind_and_fails_broken_fonts) {
+  TempDir t;
+  t.file("in/a.ttf");
+  t.file("in/sub/b.otf");
+  t.file("in/sub/c.ttc");
+  t.file("out/a.JPG", "page");
+  fs::create_directories(t.path / "out/sub");
+  fs::create_symlink("nowhere.JPG", t.path / "out/sub/b.JPG");  // a dangling link is an entry too
+  const ToolRun all_skipped = run_tool({"in", "-o", "out", "--one", "A.TTF"}, t.path);
+  EXPECT_EQ(all_skipped.status, 0);
+  EXPECT_EQ(all_skipped.out, header(t.path / "in", t.path / "out", 1) +
+                                 "[1/1] 跳过已存在 a.JPG\n\n成功 0，跳过 1，失败 0\n");
+
+  // One failure and any number of skips, but no success: status 1.
+  const ToolRun r = run_tool({"in", "--output=out"}, t.path);
+  EXPECT_EQ(r.status, 1);
+  const std::string start = header(t.path / "in", t.path / "out", 3) +
+                            "[1/3] 跳过已存在 a.JPG\n[2/3] 跳过已存在 b.JPG\n[3/3] 失败 c.ttc: ";
+  EXPECT_EQ(r.out.substr(0, start.size()), start);
+  EXPECT_TRUE(r.out.ends_with("\n\n成功 0，跳过 2，失败 1\n")) << r.out;
+  EXPECT_NE(r.err.find("c.ttc"), std::string::npos);
+  EXPECT_EQ(tree(t.path / "out").size(), 3u);  // nothing written beside what was there
+}
+
+TEST(generate_font_previews, resolves_home_links_and_dots_in_the_input) {
+  TempDir t;
+  fs::create_directories(t.path / "home/fonts");
+  fs::create_directories(t.path / "real/sub");
+  fs::create_directory_symlink(t.path / "real", t.path / "link");
+  const std::map<std::string, std::string> env = {{"HOME", (t.path / "home").string()}};
+  struct Case {
+    std::vector<std::string> args;
+    fs::path in, out;
+  };
+  const Case cases[] = {
+      {{"~/fonts", "-o", "~"}, t.path / "home/fonts", t.path / "home"},
+      {{"", "-o", ""}, t.path, t.path},
+      {{"link/sub/..", "-o", "new/dir/"}, t.path / "real", t.path / "new/dir"},
+      {{"link", "--inplace"}, t.path / "real", t.path / "real"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const ToolRun r = run_tool(c.args, t.path, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("字体数量")),
+              header(c.in, c.out, 0).substr(0, header(c.in, c.out, 0).find("字体数量")));
+  }
+  const ToolRun no_user = run_tool({"~velmora-no-such-user/x"}, t.path);
+  EXPECT_EQ(no_user.status, 1);
+  EXPECT_EQ(no_user.out, "");
+  EXPECT_NE(no_user.err.find("~velmora-no-such-user/x"), std::string::npos);
+}
+
+TEST(generate_font_previews, takes_one_file_as_input_and_still_filters_it) {
+  TempDir t;
+  t.file("store/notes.txt");
+  fs::create_symlink(t.path / "store/notes.txt", t.path / "link.ttf");
+  const ToolRun r = run_tool({"link.ttf", "-o", "out"}, t.path);
+  EXPECT_EQ(r.status, 1);  // any extension is tried; this one is no font
+  EXPECT_TRUE(
+      r.out.starts_with(header(t.path / "store", t.path / "out", 1) + "[1/1] 失败 notes.txt: "))
+      << r.out;
+  const ToolRun filtered = run_tool({"link.ttf", "--one", "KAI"}, t.path);
+  EXPECT_EQ(filtered.status, 0);
+  EXPECT_TRUE(filtered.out.ends_with("字体数量: 0\n\n成功 0，跳过 0，失败 0\n")) << filtered.out;
+}
+
+TEST(generate_font_previews, prints_undecodable_file_name_bytes_as_question_marks) {
+  TempDir t;
+  t.file("in/bad\xff\xfe.ttf");
+  const ToolRun r = run_tool({"in", "-o", "out"}, t.path);
+  EXPECT_NE(r.out.find("[1/1] 失败 bad??.ttf: "), std::string::npos) << r.out;
+}
+
+TEST(generate_font_previews, usage_errors_and_help_end_the_run_early) {
+  const ToolRun usage = run_tool({"a", "b"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_TRUE(usage.err.ends_with("generate_font_previews: error: unrecognized arguments: b\n"));
+  const ToolRun help = run_tool({"--he"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: generate_font_previews [-h]")) << help.out;
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(generate_font_previews, status_follows_successes_and_failures) {
+  TempDir t;
+  t.font("mixed/good.ttf");
+  for (const char* f : {"mixed/bad1.ttf", "mixed/bad2.otf", "mixed/bad3.ttc"}) t.file(f);
+  t.file("broken/bad.ttf");
+  const ToolRun mixed = run_tool({"mixed", "-o", "out1"}, t.path);
+  EXPECT_EQ(mixed.status, 0);
+  EXPECT_TRUE(mixed.out.ends_with("\n成功 1，跳过 0，失败 3\n")) << mixed.out;
+  const ToolRun broken = run_tool({"broken", "-o", "out2"}, t.path);
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_FALSE(fs::exists(t.path / "out2"));  // no page, no folder
+}
+
+TEST(generate_font_previews, same_named_fonts_share_one_page) {
+  TempDir t;
+  t.font("in/X.otf");
+  t.font("in/X.ttf");
+  const ToolRun first = run_tool({"in", "-o", "out"}, t.path);
+  EXPECT_EQ(first.out, header(t.path / "in", t.path / "out", 2) +
+                           "[1/2] 完成 X.otf -> X.JPG\n[2/2] 跳过已存在 X.JPG\n\n"
+                           "成功 1，跳过 1，失败 0\n");
+  const ToolRun forced = run_tool({"in", "-o", "out", "--force"}, t.path);
+  EXPECT_EQ(forced.out, header(t.path / "in", t.path / "out", 2) +
+                            "[1/2] 完成 X.otf -> X.JPG\n[2/2] 完成 X.ttf -> X.JPG\n\n"
+                            "成功 2，跳过 0，失败 0\n");
+  EXPECT_EQ(tree(t.path / "out").size(), 1u);
+}
+
+TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
+  TempDir t;
+  t.font("store/font.dat");
+  fs::create_symlink(t.path / "store/font.dat", t.path / "link.ttf");
+  const ToolRun beside = run_tool({"link.ttf", "--inplace"}, t.path);
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_NE(beside.out.find("[1/1] 完成 font.dat -> font.JPG\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(t.path / "store/font.JPG"));
+  const ToolRun away = run_tool({"store/font.dat", "-o", "deep/out"}, t.path);
+  EXPECT_EQ(away.status, 0);
+  EXPECT_TRUE(fs::is_regular_file(t.path / "deep/out/font.JPG"));
+}
+
+TEST(generate_font_previews, many_jobs_print_and_write_what_one_job_does) {
+  TempDir t;
+  for (const char* f : {"in/a/X.otf", "in/a/X.ttf", "in/b/k.ttf", "in/b/K.otf", "in/c/1.ttf",
+                        "in/c/2.ttf", "in/d/3.ttf", "in/d/4.ttf"}) {
+    t.font(f);
+  }
+  for (const char* f : {"in/a/bad.ttf", "in/c/bad.otf"}) t.file(f);
+  for (bool force : {false, true}) {
+    std::vector<std::string> extra =
+        force ? std::vector<std::string>{"--force"} : std::vector<std::string>{};
+    auto run = [&](const char* jobs, const char* out) {
+      std::vector<std::string> args = {"in", "-o", out, "-j", jobs};
+      args.insert(args.end(), extra.begin(), extra.end());
+      fs::create_directories(t.path / out / "c");
+      std::ofstream(t.path / out / "c/2.JPG") << "old";
+      ToolRun r = run_tool(args, t.path);
+      const std::string root = (t.path / out).string();
+      for (std::string* s : {&r.out, &r.err}) {
+        for (std::size_t at; (at = s->find(root)) != std::string::npos;)
+          s->replace(at, root.size(), "OUT");
+      }
+      return r;
+    };
+    const ToolRun one = run("1", force ? "f1" : "o1");
+    const ToolRun eight = run("8", force ? "f8" : "o8");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(eight.status, one.status);
+    EXPECT_EQ(eight.out, one.out);
+    EXPECT_EQ(eight.err, one.err);
+    auto names = [&](const char* out) {
+      std::map<std::string, std::string> files = tree(t.path / out);
+      for (auto& [name, text] : files) text = text == "old" ? "old" : "page";
+      return files;
+    };
+    EXPECT_EQ(names(force ? "f8" : "o8"), names(force ? "f1" : "o1"));
+  }
+}
