@@ -147,36 +147,45 @@ Footprint footprint_of(const fs::path& out) {
 }
 
 // Which earlier fonts in flight a font must wait for: those whose pages could change whether its
-// JPG exists or whether it can be written. The maps hold only fonts not yet reported.
+// JPG exists or whether it can be written. Only fonts not yet reported are held. Fonts sharing a
+// file wait for each other in turn, so the latest of them stands for all; fonts sharing a folder
+// do not, so each is held.
 class Conflicts {
  public:
   std::vector<std::size_t> earlier(const Footprint& f) const {
     std::vector<std::size_t> found;
-    auto look = [&](const auto& map, const std::string& key) {
-      if (auto it = map.find(key); it != map.end()) found.push_back(it->second);
-    };
     for (const std::string& file : f.files) {
-      look(files_, file);    // the same file
-      look(folders_, file);  // an earlier page went into a folder of this name
+      if (auto it = files_.find(file); it != files_.end()) found.push_back(it->second);
+      // Earlier pages going into a folder of this name create it.
+      if (auto it = folders_.find(file); it != folders_.end()) {
+        found.insert(found.end(), it->second.begin(), it->second.end());
+      }
     }
-    for (const std::string& dir : f.folders) look(files_, dir);  // a file where a folder must go
+    for (const std::string& dir : f.folders) {
+      // A file where this page needs a folder.
+      if (auto it = files_.find(dir); it != files_.end()) found.push_back(it->second);
+    }
     return found;
   }
   void add(std::size_t i, const Footprint& f) {
     for (const std::string& file : f.files) files_[file] = i;
-    for (const std::string& dir : f.folders) folders_[dir] = i;
+    for (const std::string& dir : f.folders) folders_[dir].push_back(i);
   }
   void remove(std::size_t i, const Footprint& f) {
-    auto drop = [&](auto& map, const std::string& key) {
-      if (auto it = map.find(key); it != map.end() && it->second == i) map.erase(it);
-    };
-    for (const std::string& file : f.files) drop(files_, file);
-    for (const std::string& dir : f.folders) drop(folders_, dir);
+    for (const std::string& file : f.files) {
+      if (auto it = files_.find(file); it != files_.end() && it->second == i) files_.erase(it);
+    }
+    for (const std::string& dir : f.folders) {
+      auto it = folders_.find(dir);
+      if (it == folders_.end()) continue;
+      std::erase(it->second, i);
+      if (it->second.empty()) folders_.erase(it);
+    }
   }
 
  private:
   std::unordered_map<std::string, std::size_t> files_;
-  std::unordered_map<std::string, std::size_t> folders_;
+  std::unordered_map<std::string, std::vector<std::size_t>> folders_;
 };
 
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
