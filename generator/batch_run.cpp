@@ -17,6 +17,9 @@
 #include "generate_font_previews.h"
 #include "text_util.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
@@ -32,10 +35,20 @@ constexpr std::string_view SEPARATORS = "\\/";
 constexpr std::string_view SEPARATORS = "/";
 #endif
 
+// An environment variable's value as UTF-8, or nothing when unset or empty.
 std::optional<std::string> env_text(const char* name) {
+#ifdef _WIN32
+  // The narrow environment is in the ANSI code page; a home folder may hold any character.
+  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+  const wchar_t* v = _wgetenv(wide_name.c_str());
+  if (!v || !*v) return std::nullopt;
+  const std::u8string text = fs::path(v).u8string();
+  return std::string(text.begin(), text.end());
+#else
   const char* v = std::getenv(name);
   if (!v || !*v) return std::nullopt;
   return std::string(v);
+#endif
 }
 
 std::optional<std::string> home_of(const std::string& user) {
@@ -48,7 +61,9 @@ std::optional<std::string> home_of(const std::string& user) {
   }
   // Another user's folder sits beside one's own.
   if (home && !user.empty()) {
-    home = path_text(path_from_arg(*home).parent_path() / path_from_arg(user));
+    const std::u8string text =
+        (path_from_arg(*home).parent_path() / path_from_arg(user)).u8string();
+    home = std::string(text.begin(), text.end());
   }
   return home;
 #else
@@ -132,36 +147,45 @@ Footprint footprint_of(const fs::path& out) {
 }
 
 // Which earlier fonts in flight a font must wait for: those whose pages could change whether its
-// JPG exists or whether it can be written. The maps hold only fonts not yet reported.
+// JPG exists or whether it can be written. Only fonts not yet reported are held. Fonts sharing a
+// file wait for each other in turn, so the latest of them stands for all; fonts sharing a folder
+// do not, so each is held.
 class Conflicts {
  public:
   std::vector<std::size_t> earlier(const Footprint& f) const {
     std::vector<std::size_t> found;
-    auto look = [&](const auto& map, const std::string& key) {
-      if (auto it = map.find(key); it != map.end()) found.push_back(it->second);
-    };
     for (const std::string& file : f.files) {
-      look(files_, file);    // the same file
-      look(folders_, file);  // an earlier page went into a folder of this name
+      if (auto it = files_.find(file); it != files_.end()) found.push_back(it->second);
+      // Earlier pages going into a folder of this name create it.
+      if (auto it = folders_.find(file); it != folders_.end()) {
+        found.insert(found.end(), it->second.begin(), it->second.end());
+      }
     }
-    for (const std::string& dir : f.folders) look(files_, dir);  // a file where a folder must go
+    for (const std::string& dir : f.folders) {
+      // A file where this page needs a folder.
+      if (auto it = files_.find(dir); it != files_.end()) found.push_back(it->second);
+    }
     return found;
   }
   void add(std::size_t i, const Footprint& f) {
     for (const std::string& file : f.files) files_[file] = i;
-    for (const std::string& dir : f.folders) folders_[dir] = i;
+    for (const std::string& dir : f.folders) folders_[dir].push_back(i);
   }
   void remove(std::size_t i, const Footprint& f) {
-    auto drop = [&](auto& map, const std::string& key) {
-      if (auto it = map.find(key); it != map.end() && it->second == i) map.erase(it);
-    };
-    for (const std::string& file : f.files) drop(files_, file);
-    for (const std::string& dir : f.folders) drop(folders_, dir);
+    for (const std::string& file : f.files) {
+      if (auto it = files_.find(file); it != files_.end() && it->second == i) files_.erase(it);
+    }
+    for (const std::string& dir : f.folders) {
+      auto it = folders_.find(dir);
+      if (it == folders_.end()) continue;
+      std::erase(it->second, i);
+      if (it->second.empty()) folders_.erase(it);
+    }
   }
 
  private:
   std::unordered_map<std::string, std::size_t> files_;
-  std::unordered_map<std::string, std::size_t> folders_;
+  std::unordered_map<std::string, std::vector<std::size_t>> folders_;
 };
 
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
@@ -366,6 +390,14 @@ BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_
 
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   use_utf8_console();
+#ifdef __GLIBC__
+  // Each page allocates a few buffers of megabytes (the canvas, the encoder's work areas). By
+  // default glibc maps each afresh and unmaps it when freed, so every page pays for zero-filling
+  // page faults and, with several threads, for flushing other processors' address caches: over
+  // ten times the faults and most of the lost scaling. Kept in the heap, the next page reuses them.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   const ParsedArgs parsed = parse_args(args, out, err);
   if (parsed.exit_status) return *parsed.exit_status;
   const CliArgs& a = parsed.args;

@@ -3,9 +3,10 @@
 #include <ft2build.h>
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 #include <utility>
 #include FT_BITMAP_H
+#include FT_OUTLINE_H
 #include <hb-ft.h>
 
 #include "generate_font_previews.h"
@@ -16,6 +17,12 @@ namespace {
 
 // 26.6 fixed point to the nearest whole pixel, halves upwards.
 constexpr int round_26_6(std::int64_t v) noexcept { return static_cast<int>((v + 32) >> 6); }
+
+// v / 255 rounded to nearest, for v up to 255 * 255, without a division.
+constexpr std::uint8_t div255(unsigned v) noexcept {
+  v += 128;
+  return static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
+}
 
 std::uint8_t* pixel_at(RgbImage& image, int x, int y) noexcept {
   return &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
@@ -67,6 +74,15 @@ struct OwnedBitmap {
 
 }  // namespace
 
+RgbImage blank_image(int width, int height, Rgb color) {
+  if (color.r != color.g || color.g != color.b) return RgbImage(width, height, color);
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width) * height * 3, color.r);
+  return image;
+}
+
 void draw_hline(RgbImage& image, int x0, int x1, int y, Rgb color) {
   span(image, std::min(x0, x1), std::max(x0, x1), y, color);
 }
@@ -108,9 +124,9 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
         continue;
       }
       const unsigned keep = 255 - a;
-      dst[0] = static_cast<std::uint8_t>((dst[0] * keep + color.r * a + 127) / 255);
-      dst[1] = static_cast<std::uint8_t>((dst[1] * keep + color.g * a + 127) / 255);
-      dst[2] = static_cast<std::uint8_t>((dst[2] * keep + color.b * a + 127) / 255);
+      dst[0] = div255(dst[0] * keep + color.r * a);
+      dst[1] = div255(dst[1] * keep + color.g * a);
+      dst[2] = div255(dst[2] * keep + color.b * a);
     }
   }
 }
@@ -152,7 +168,7 @@ InkBox TextRun::ink_box() const noexcept {
   return box;
 }
 
-TextRun layout_text(const Font& font, std::string_view utf8) {
+TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
   HbBuffer buffer(hb_buffer_create());
   hb_buffer_add_utf8(buffer.get(), utf8.data(), static_cast<int>(utf8.size()), 0,
                      static_cast<int>(utf8.size()));
@@ -167,24 +183,45 @@ TextRun layout_text(const Font& font, std::string_view utf8) {
 
   FT_Face face = font.ft_face();
   FT_GlyphSlot slot = face->glyph;
+  auto fail = [&](unsigned glyph, const char* what, FT_Error error) {
+    throw PreviewError(font.file_text() + ": glyph " + std::to_string(glyph) + " " + what + " at " +
+                       std::to_string(font.size_px()) + " px (" + ft_error_text(error) + ")");
+  };
   TextRun run;
   run.glyphs.reserve(count);
   std::int64_t pen_x = 0, pen_y = 0;
   for (unsigned i = 0; i < count; ++i) {
     const hb_glyph_position_t& pos = positions[i];
-    FT_Error error = FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_DEFAULT);
-    if (!error && slot->format != FT_GLYPH_FORMAT_BITMAP) {
-      error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
-    }
-    if (error) {
-      throw PreviewError(font.file_text() + ": glyph " + std::to_string(infos[i].codepoint) +
-                         " cannot be drawn at " + std::to_string(font.size_px()) + " px (" +
-                         ft_error_text(error) + ")");
-    }
+    const unsigned glyph = infos[i].codepoint;
     const int origin_x = round_26_6(pen_x + pos.x_offset);
     const int origin_y = -round_26_6(pen_y + pos.y_offset);
     pen_x += pos.x_advance;
     pen_y += pos.y_advance;
+
+    if (FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT)) {
+      fail(glyph, "cannot be loaded", error);
+    }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      // The outline's box rounded outward is the box the rasteriser fills, so a glyph that
+      // starts beyond the limit is measured without being rasterised.
+      FT_BBox cbox;
+      FT_Outline_Get_CBox(&slot->outline, &cbox);
+      const int left = static_cast<int>(cbox.xMin >> 6);
+      const int right = static_cast<int>((cbox.xMax + 63) >> 6);
+      const int top = static_cast<int>((cbox.yMax + 63) >> 6);
+      const int bottom = static_cast<int>(cbox.yMin >> 6);
+      if (right <= left || top <= bottom) continue;
+      if (origin_x + left >= render_limit) {
+        run.glyphs.push_back(
+            {origin_x + left, origin_y - top, right - left, top - bottom, TextRun::NOT_RENDERED});
+        continue;
+      }
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+      if (FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) {
+        fail(glyph, "cannot be rendered", error);
+      }
+    }
 
     const FT_Bitmap* bitmap = &slot->bitmap;
     if (bitmap->width == 0 || bitmap->rows == 0) continue;
@@ -192,10 +229,8 @@ TextRun layout_text(const Font& font, std::string_view utf8) {
     OwnedBitmap converted(slot->library);
     int scale = 1;
     if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY || bitmap->num_grays != 256) {
-      error = FT_Bitmap_Convert(slot->library, bitmap, &converted.bitmap, 1);
-      if (error) {
-        throw PreviewError(font.file_text() + ": glyph " + std::to_string(infos[i].codepoint) +
-                           " has a bitmap that cannot be drawn (" + ft_error_text(error) + ")");
+      if (FT_Error error = FT_Bitmap_Convert(slot->library, bitmap, &converted.bitmap, 1)) {
+        fail(glyph, "has a bitmap that cannot be converted", error);
       }
       bitmap = &converted.bitmap;
       if (bitmap->pixel_mode == FT_PIXEL_MODE_GRAY && bitmap->num_grays > 1 &&
@@ -205,16 +240,16 @@ TextRun layout_text(const Font& font, std::string_view utf8) {
     }
     const int width = static_cast<int>(bitmap->width), rows = static_cast<int>(bitmap->rows);
     const std::size_t offset = run.coverage.size();
-    run.coverage.resize(offset + static_cast<std::size_t>(width) * rows);
-    std::uint8_t* out = run.coverage.data() + offset;
-    for (int r = 0; r < rows; ++r, out += width) {
+    for (int r = 0; r < rows; ++r) {
       // A negative pitch means the rows are stored bottom-up.
       const std::ptrdiff_t row_index = bitmap->pitch >= 0 ? r : r - (rows - 1);
       const std::uint8_t* src = bitmap->buffer + row_index * bitmap->pitch;
       if (scale == 1) {
-        std::memcpy(out, src, static_cast<std::size_t>(width));
+        run.coverage.insert(run.coverage.end(), src, src + width);
       } else {
-        for (int c = 0; c < width; ++c) out[c] = static_cast<std::uint8_t>(src[c] * scale);
+        for (int c = 0; c < width; ++c) {
+          run.coverage.push_back(static_cast<std::uint8_t>(src[c] * scale));
+        }
       }
     }
     run.glyphs.push_back(
@@ -226,6 +261,7 @@ TextRun layout_text(const Font& font, std::string_view utf8) {
 
 void draw_run(RgbImage& image, const TextRun& run, int pen_x, int baseline, Rgb color) {
   for (const TextRun::Glyph& g : run.glyphs) {
+    if (g.offset == TextRun::NOT_RENDERED) continue;
     blend_coverage(image, pen_x + g.left, baseline + g.top, run.coverage.data() + g.offset, g.width,
                    g.rows, g.width, color);
   }
@@ -248,7 +284,10 @@ PenPoint anchor_pen(const Font& font, const TextRun& run, int x, int y, Anchor a
 
 void draw_text(RgbImage& image, const Font& font, int x, int y, std::string_view utf8, Rgb color,
                Anchor anchor) {
-  const TextRun run = layout_text(font, utf8);
+  // Left-anchored text starts at x, so glyphs from the right edge on are never seen.
+  const int limit =
+      anchor == Anchor::middle_middle ? std::numeric_limits<int>::max() : image.width - x;
+  const TextRun run = layout_text(font, utf8, limit);
   const PenPoint pen = anchor_pen(font, run, x, y, anchor);
   draw_run(image, run, pen.x, pen.baseline, color);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ namespace generate_font_previews {
 struct Box {
   int x0, y0, x1, y1;
 };
+
+// A picture filled with one colour; grey levels, white among them, are filled byte-wise.
+RgbImage blank_image(int width, int height, Rgb color);
 
 // A horizontal 1-pixel line from x0 to x1, both end pixels included.
 void draw_hline(RgbImage& image, int x0, int x1, int y, Rgb color);
@@ -70,8 +74,9 @@ struct TextRun {
   struct Glyph {
     int left, top;  // of the bitmap's first pixel, relative to the pen start on the baseline
     int width, rows;
-    std::size_t offset;  // into coverage, rows of width bytes
+    std::size_t offset;  // into coverage, rows of width bytes; NOT_RENDERED when measured only
   };
+  static constexpr std::size_t NOT_RENDERED = static_cast<std::size_t>(-1);
   std::vector<Glyph> glyphs;
   std::vector<std::uint8_t> coverage;
   std::int64_t advance_26_6 = 0;  // pen end, in 1/64 pixels
@@ -82,8 +87,10 @@ struct TextRun {
 };
 
 // Shapes utf8 with the font and renders each glyph (8-bit grey, default hinting, embedded
-// bitmaps where the face has them at this size).
-TextRun layout_text(const Font& font, std::string_view utf8);
+// bitmaps where the face has them at this size). Outline glyphs whose box starts at or right of
+// render_limit (pixels from the pen start) are measured but not rasterised.
+TextRun layout_text(const Font& font, std::string_view utf8,
+                    int render_limit = std::numeric_limits<int>::max());
 
 // Lays the run over the picture with its pen starting at (pen_x, baseline).
 void draw_run(RgbImage& image, const TextRun& run, int pen_x, int baseline, Rgb color);

@@ -119,7 +119,7 @@ std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& p
   ui_font.set_size(LABEL_PX);
   for (int pt : SAMPLE_SIZES_PT) {
     preview_font.set_size(pt_to_px(pt));
-    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT);
+    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT, page.width - SAMPLE_X);
     const InkBox ink = sample.ink_box();
     const int baseline = y - ink.top;  // the line's ink begins at y
     draw_text(page, ui_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
@@ -134,7 +134,7 @@ std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& p
 }
 
 RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
-  RgbImage page(CANVAS_W, CANVAS_H, BG);
+  RgbImage page = blank_image(CANVAS_W, CANVAS_H, BG);
 
   ui_font.set_size(HEADER_PX);
   draw_button(page, PRINT_BUTTON, "打印(P)", ui_font);
@@ -146,7 +146,7 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
   draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[0], LINE_COLOR);
 
   preview_font.set_size(CHARSET_PX);
-  const TextRun lower = layout_text(preview_font, CHARSET_LOWER);
+  const TextRun lower = layout_text(preview_font, CHARSET_LOWER, page.width - MARGIN_X);
   const PenPoint lower_pen =
       anchor_pen(preview_font, lower, MARGIN_X, CHARSET_UPPER_Y, Anchor::left_ascender);
   draw_run(page, lower, lower_pen.x, lower_pen.baseline, FG);
@@ -183,7 +183,8 @@ std::filesystem::path temporary_path(const std::filesystem::path& output_path) {
   return result;
 }
 
-void write_page(const RgbImage& page, const std::filesystem::path& output_path) {
+void write_jpeg_file(const std::vector<unsigned char>& jpeg,
+                     const std::filesystem::path& output_path) {
   const std::filesystem::path folder = output_path.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
@@ -193,7 +194,7 @@ void write_page(const RgbImage& page, const std::filesystem::path& output_path) 
     }
   }
   const std::filesystem::path temporary = temporary_path(output_path);
-  write_file(temporary, encode_jpeg(page));
+  write_file(temporary, jpeg);
   // Rename only after a full write, so that no half-written picture has the final name.
   std::error_code ec;
   std::filesystem::rename(temporary, output_path, ec);
@@ -201,6 +202,12 @@ void write_page(const RgbImage& page, const std::filesystem::path& output_path) 
     throw PreviewError("cannot rename " + path_text(temporary) + " to " + path_text(output_path) +
                        ": " + ec.message());
   }
+}
+
+void write_page(const RgbImage& page, const std::filesystem::path& output_path) {
+  // Encoding in memory fails only for want of memory, so doing it before the folder is made
+  // changes no outcome.
+  write_jpeg_file(encode_jpeg(page), output_path);
 }
 
 void render_preview(const std::filesystem::path& font_path,

@@ -83,8 +83,12 @@ RgbImage draw_page(const std::filesystem::path& font_path, int index = 0);
 // ".tmp.jpg", or ".tmp.jpg" appended when there is none.
 std::filesystem::path temporary_path(const std::filesystem::path& output_path);
 
-// Encodes the page as JPEG and puts it at output_path through the temporary path, creating
-// the folder as needed.
+// Puts the JPEG bytes at output_path: creates the folder with its parents, writes the bytes to
+// the temporary path and renames that over output_path.
+void write_jpeg_file(const std::vector<unsigned char>& jpeg,
+                     const std::filesystem::path& output_path);
+
+// Encodes the page as JPEG and writes it with write_jpeg_file.
 void write_page(const RgbImage& page, const std::filesystem::path& output_path);
 
 }  // namespace generate_font_previews

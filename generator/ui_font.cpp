@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "c_handles.h"
 
@@ -26,28 +27,9 @@ std::string config_environment() {
   return key;
 }
 
-// A configuration of our own rather than fontconfig's current one: loading it scans the font
-// caches (milliseconds), so it is kept for the process and reloaded only when the environment
-// that selects it changes. A toolkit in the same process keeps its own configuration untouched.
-// Older fontconfig versions do not load or match safely from several threads at once, so every
-// use goes through one lock; a match takes well under a millisecond. The configuration is never
-// destroyed at exit, since a worker thread may still be using it while the process ends.
-std::mutex config_mutex;
-FcConfig* config = nullptr;
-std::string& config_key = *new std::string;
-
-}  // namespace
-
-std::optional<FontSource> fontconfig_ui_font() {
-  const std::lock_guard lock(config_mutex);
-  const std::string key = config_environment();
-  if (!config || key != config_key) {
-    if (config) FcConfigDestroy(config);
-    config = FcInitLoadConfigAndFonts();
-    config_key = key;
-  }
-  if (!config) return std::nullopt;
-
+// Where fontconfig's best match for Simplified Chinese sans-serif text lies in this
+// configuration, or nothing.
+std::optional<FontSource> best_match(FcConfig* config) {
   FcPatternOwner pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
   if (!pattern) return std::nullopt;
   FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
@@ -55,6 +37,7 @@ std::optional<FontSource> fontconfig_ui_font() {
   FcResult result = FcResultNoMatch;
   const FcPatternOwner match(FcFontMatch(config, pattern.get(), &result));
   if (!match) return std::nullopt;
+  // A configuration without fonts may still answer with a pattern, just one without a file.
   FcChar8* file = nullptr;
   if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) {
     return std::nullopt;
@@ -62,6 +45,37 @@ std::optional<FontSource> fontconfig_ui_font() {
   int index = 0;
   if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
   return FontSource{std::filesystem::path(reinterpret_cast<const char*>(file)), index};
+}
+
+// A configuration of our own rather than fontconfig's current one, so that a toolkit in the
+// same process keeps its configuration untouched. Loading it scans the font caches and a match
+// ranks every font (together a few hundred microseconds a page), so both are kept for the
+// process and redone only when the environment that selects the configuration changes. A
+// loaded configuration's font set never changes, so the kept match is the one a fresh lookup
+// would give. Older fontconfig versions do not load or match safely from several threads at
+// once; one lock guards it all. Nothing here is freed at exit, since a worker thread may still
+// be inside a lookup while the process ends.
+struct FontconfigState {
+  std::mutex mutex;
+  std::string key;
+  bool loaded = false;
+  std::optional<FontSource> match;
+};
+FontconfigState& state = *new FontconfigState;
+
+}  // namespace
+
+std::optional<FontSource> fontconfig_ui_font() {
+  const std::lock_guard lock(state.mutex);
+  std::string key = config_environment();
+  if (!state.loaded || key != state.key) {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    state.match = config ? best_match(config) : std::nullopt;
+    if (config) FcConfigDestroy(config);
+    state.key = std::move(key);
+    state.loaded = true;
+  }
+  return state.match;
 }
 
 }  // namespace generate_font_previews

@@ -358,3 +358,31 @@ TEST_F(JobTest, open_output_cases) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(expand_folder_text, expands_a_leading_tilde_and_unifies_separators_only) {
+  qputenv("HOME", QByteArray("/home/tester/"));
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"~", "/home/tester"},
+      {"~/fonts/", "/home/tester/fonts"},
+      {"~root/x", "/root/x"},
+      {"~no_such_user_velmora/x", "~no_such_user_velmora/x"},
+      {"a~/b", "a~/b"},
+      {"a//b/./c/", "a/b/c"},
+      {"./a/../b", "a/../b"},
+      {".", "."},
+      {"/", "/"},
+      {"楷体/", "楷体"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(font_preview_gui::expand_folder_text(c.text).string(), c.want);
+  }
+}
+
+}  // namespace

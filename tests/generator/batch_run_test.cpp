@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -78,8 +80,9 @@ struct FakeRender {
   std::set<std::string> failing;
   void operator()(const fs::path& font, const fs::path& out) const {
     const std::string name = font.filename().string();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::hash<std::string>{}(name) % 5));
+    // A broken font fails at once, before any folder is made; others take a while.
     if (failing.count(name)) throw gfp::PreviewError("cannot read " + name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + std::hash<std::string>{}(name) % 4));
     fs::create_directories(out.parent_path());
     std::ofstream f(out, std::ios::binary);
     if (!(f << name)) throw gfp::PreviewError("cannot write " + out.filename().string());
@@ -97,13 +100,14 @@ BatchResult batch(bool force, int jobs) {
   TempDir t;
   const fs::path in = t.path / "in";
   const fs::path out = t.path / "out";
-  std::vector<fs::path> fonts = {in / "X.otf", in / "X.ttf",   in / "Y.otf",       in / "Y.ttf",
-                                 in / "Z.ttf", in / "bad.ttf", in / "q.JPG/r.ttf", in / "q.ttf",
-                                 in / "c.otf", in / "C.TTF"};
+  std::vector<fs::path> fonts = {in / "X.otf",       in / "X.ttf",       in / "Y.otf",
+                                 in / "Y.ttf",       in / "Z.ttf",       in / "bad.ttf",
+                                 in / "q.JPG/r.ttf", in / "q.JPG/s.ttf", in / "q.ttf",
+                                 in / "c.otf",       in / "C.TTF"};
   for (int i = 0; i < 40; ++i) fonts.push_back(in / "f" / ("f" + std::to_string(i) + ".ttf"));
   fs::create_directories(out);
   std::ofstream(out / "Z.JPG") << "old";
-  const FakeRender render{{"Y.otf", "bad.ttf", "f7.ttf", "f13.ttf"}};
+  const FakeRender render{{"Y.otf", "bad.ttf", "s.ttf", "f7.ttf", "f13.ttf"}};
   std::ostringstream o, e;
   const gfp::BatchCounts c = gfp::run_batch(fonts, in, out, force, jobs, o, e, render);
   std::string details = e.str();
@@ -121,22 +125,23 @@ TEST(run_batch, decides_and_reports_in_list_order) {
   std::istringstream lines(r.out);
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 50u);
-  const std::vector<std::string> head = {"[1/50] 完成 X.otf -> X.JPG",
-                                         "[2/50] 跳过已存在 X.JPG",
-                                         "[3/50] 失败 Y.otf: cannot read Y.otf",
-                                         "[4/50] 完成 Y.ttf -> Y.JPG",
-                                         "[5/50] 跳过已存在 Z.JPG",
-                                         "[6/50] 失败 bad.ttf: cannot read bad.ttf",
-                                         "[7/50] 完成 r.ttf -> r.JPG",
-                                         "[8/50] 跳过已存在 q.JPG",
-                                         "[9/50] 完成 c.otf -> c.JPG",
-                                         "[10/50] 完成 C.TTF -> C.JPG"};
-  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 10), head);
-  EXPECT_EQ(got[17], "[18/50] 失败 f7.ttf: cannot read f7.ttf");
-  EXPECT_EQ(r.ok + r.skipped + r.failed, 50u);
+  ASSERT_EQ(got.size(), 51u);
+  const std::vector<std::string> head = {"[1/51] 完成 X.otf -> X.JPG",
+                                         "[2/51] 跳过已存在 X.JPG",
+                                         "[3/51] 失败 Y.otf: cannot read Y.otf",
+                                         "[4/51] 完成 Y.ttf -> Y.JPG",
+                                         "[5/51] 跳过已存在 Z.JPG",
+                                         "[6/51] 失败 bad.ttf: cannot read bad.ttf",
+                                         "[7/51] 完成 r.ttf -> r.JPG",
+                                         "[8/51] 失败 s.ttf: cannot read s.ttf",
+                                         "[9/51] 跳过已存在 q.JPG",
+                                         "[10/51] 完成 c.otf -> c.JPG",
+                                         "[11/51] 完成 C.TTF -> C.JPG"};
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 11), head);
+  EXPECT_EQ(got[18], "[19/51] 失败 f7.ttf: cannot read f7.ttf");
+  EXPECT_EQ(r.ok + r.skipped + r.failed, 51u);
   EXPECT_EQ(r.skipped, 3u);
-  EXPECT_EQ(r.failed, 4u);
+  EXPECT_EQ(r.failed, 5u);
   EXPECT_EQ(r.files.at("X.JPG"), "X.otf");
   EXPECT_EQ(r.files.at("Z.JPG"), "old");
   // Failure details follow their fonts, in the same order.
@@ -144,8 +149,8 @@ TEST(run_batch, decides_and_reports_in_list_order) {
   EXPECT_LT(r.err.find("f7.ttf: cannot read"), r.err.find("f13.ttf: cannot read"));
 
   const BatchResult forced = batch(true, 1);
-  EXPECT_NE(forced.out.find("[2/50] 完成 X.ttf -> X.JPG\n"), std::string::npos);
-  EXPECT_NE(forced.out.find("[8/50] 失败 q.ttf: cannot write q.JPG\n"), std::string::npos);
+  EXPECT_NE(forced.out.find("[2/51] 完成 X.ttf -> X.JPG\n"), std::string::npos);
+  EXPECT_NE(forced.out.find("[9/51] 失败 q.ttf: cannot write q.JPG\n"), std::string::npos);
   EXPECT_EQ(forced.files.at("X.JPG"), "X.ttf");  // the later font is drawn last
   EXPECT_EQ(forced.files.at("Z.JPG"), "Z.ttf");
 }
@@ -163,6 +168,79 @@ TEST(run_batch, gives_the_same_lines_counts_and_files_at_any_number_of_jobs) {
       EXPECT_EQ(many.files, one.files);
     }
   }
+}
+
+namespace {
+
+// An output stream that another thread may look into while the run writes to it.
+class WatchedStream : public std::ostream {
+ public:
+  WatchedStream() : std::ostream(&buf_) {}
+  bool wait_for(const std::string& text) {
+    std::unique_lock lock(buf_.mutex);
+    return buf_.grew.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return buf_.text.find(text) != std::string::npos; });
+  }
+
+ private:
+  struct Buf : std::streambuf {
+    std::mutex mutex;
+    std::condition_variable grew;
+    std::string text;
+    int_type overflow(int_type c) override {
+      if (c != traits_type::eof()) xsputn(reinterpret_cast<const char*>(&c), 1);
+      return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      {
+        std::lock_guard lock(mutex);
+        text.append(s, static_cast<std::size_t>(n));
+      }
+      grew.notify_all();
+      return n;
+    }
+  } buf_;
+};
+
+}  // namespace
+
+TEST(run_batch, prints_each_line_as_soon_as_the_fonts_before_it_are_done) {
+  TempDir t;
+  std::vector<fs::path> fonts;
+  for (int i = 0; i < 10; ++i) fonts.push_back(t.path / "in" / ("f" + std::to_string(i) + ".ttf"));
+  WatchedStream out;
+  std::ostringstream err;
+  std::atomic<bool> seen_early = false;
+  const gfp::BatchCounts c = gfp::run_batch(fonts, t.path / "in", t.path / "out", false, 4, out,
+                                            err, [&](const fs::path& font, const fs::path&) {
+                                              // A slow page later in the list must not hold back
+                                              // the lines before it.
+                                              if (font.filename() == "f5.ttf")
+                                                seen_early = out.wait_for("[2/10] 完成 f1.ttf");
+                                            });
+  EXPECT_TRUE(seen_early);
+  EXPECT_EQ(c.ok, 10u);
+}
+
+TEST(run_batch, keeps_a_bounded_window_of_fonts_in_flight) {
+  TempDir t;
+  std::vector<fs::path> fonts;
+  for (int i = 0; i < 500; ++i) fonts.push_back(t.path / ("f" + std::to_string(i) + ".ttf"));
+  std::ostringstream out, err;
+  std::atomic<int> started = 0;
+  std::atomic<int> started_while_first_ran = -1;
+  gfp::run_batch(fonts, t.path, t.path / "out", false, 2, out, err,
+                 [&](const fs::path& font, const fs::path&) {
+                   ++started;
+                   if (font.filename() == "f0.ttf") {
+                     // Whatever the others do meanwhile, the run may not get far ahead.
+                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                     started_while_first_ran = started.load();
+                   }
+                 });
+  EXPECT_EQ(started, 500);
+  EXPECT_GE(started_while_first_ran, 2);
+  EXPECT_LE(started_while_first_ran, 8);  // four fonts per job
 }
 
 // ---- The built program, run as a user runs it ----
@@ -204,18 +282,6 @@ ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd = {},
 std::string header(const fs::path& in, const fs::path& out, std::size_t count) {
   return "输入: " + in.string() + "\n输出: " + out.string() +
          "\n字体数量: " + std::to_string(count) + "\n";
-}
-
-// Whole runs that draw real pages need the page renderer.
-bool renderer_ready() {
-  TempDir t;
-  try {
-    gfp::render_preview(DEJAVU, t.path / "probe.JPG");
-    return true;
-  } catch (const gfp::PreviewError& e) {
-    if (std::string(e.what()) == "not built yet") return false;
-    throw;
-  }
 }
 
 }  // namespace
@@ -324,7 +390,6 @@ TEST(generate_font_previews, usage_errors_and_help_end_the_run_early) {
 }
 
 TEST(generate_font_previews, status_follows_successes_and_failures) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   t.font("mixed/good.ttf");
   for (const char* f : {"mixed/bad1.ttf", "mixed/bad2.otf", "mixed/bad3.ttc"}) t.file(f);
@@ -338,7 +403,6 @@ TEST(generate_font_previews, status_follows_successes_and_failures) {
 }
 
 TEST(generate_font_previews, same_named_fonts_share_one_page) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   t.font("in/X.otf");
   t.font("in/X.ttf");
@@ -354,7 +418,6 @@ TEST(generate_font_previews, same_named_fonts_share_one_page) {
 }
 
 TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   t.font("store/font.dat");
   fs::create_symlink(t.path / "store/font.dat", t.path / "link.ttf");
@@ -368,7 +431,6 @@ TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
 }
 
 TEST(generate_font_previews, many_jobs_print_and_write_what_one_job_does) {
-  if (!renderer_ready()) GTEST_SKIP() << "the page renderer is not built yet";
   TempDir t;
   for (const char* f : {"in/a/X.otf", "in/a/X.ttf", "in/b/k.ttf", "in/b/K.otf", "in/c/1.ttf",
                         "in/c/2.ttf", "in/d/3.ttf", "in/d/4.ttf"}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "preview_page.h"
@@ -148,6 +149,29 @@ TEST_F(canvas_text, resizing_changes_glyph_pixels_and_shaping_together) {
   const TextRun large = layout_text(font, "Innovation");
   EXPECT_NEAR(large.advance_px(), 4 * small.advance_px(), 6);
   EXPECT_NEAR(large.ink_box().top, 4 * small.ink_box().top, 4);
+}
+
+TEST_F(canvas_text, glyphs_beyond_the_render_limit_are_measured_alike_but_not_drawn) {
+  const std::string text = "Innovation in China 0123456789";
+  const TextRun whole = layout_text(font, text);
+  for (int limit : {0, 37, 200, 100000}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const TextRun cut = layout_text(font, text, limit);
+    const InkBox a = whole.ink_box(), b = cut.ink_box();
+    EXPECT_EQ(std::tie(a.left, a.top, a.right, a.bottom),
+              std::tie(b.left, b.top, b.right, b.bottom));
+    EXPECT_EQ(cut.advance_26_6, whole.advance_26_6);
+
+    // Left of the limit the pixels agree; beyond the first glyph that starts past it, nothing.
+    RgbImage full_image(1000, 80), cut_image(1000, 80);
+    draw_run(full_image, whole, 10, 60, BLACK);
+    draw_run(cut_image, cut, 10, 60, BLACK);
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 10 + limit && x < 1000; ++x) {
+        ASSERT_EQ(cut_image.at(x, y), full_image.at(x, y)) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

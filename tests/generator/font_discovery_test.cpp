@@ -1,6 +1,8 @@
 #include "font_discovery.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +125,30 @@ TEST(iter_font_files, passes_over_a_folder_it_cannot_list) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot give up the superuser's rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(iter_font_files, walks_a_folder_mounted_inside_itself_once) {
+  TempDir t;
+  t.file("a/x.ttf");
+  fs::create_directories(t.path / "a/b/back");
+  // The mount lives in a private namespace of a child, so nothing outlives the test.
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(t.path.c_str(), (t.path / "a/b/back").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(2);
+    }
+    const bool right = fs::exists(t.path / "a/b/back/a/b/back") &&
+                       gfp::iter_font_files(t.path) == std::vector<fs::path>{t.path / "a/x.ttf"};
+    ::_exit(right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no right to mount a folder here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
