@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,10 @@ void drawing(benchmark::State& state, const fs::path& font) {
   const FontMeta meta = read_font_meta(font);
   for (auto _ : state) {
     const FtLibrary library = new_ft_library();
-    Font ui = load_ui_font(library.get(), {12, 11});
+    Font ui = load_ui_font(library.get(), 12);
+    std::optional<Font> other_label_font = load_ui_font(library.get(), 11, ui);
     Font face = load_preview_font(library.get(), font, 21);
-    benchmark::DoNotOptimize(draw_page(meta, ui, face));
+    benchmark::DoNotOptimize(draw_page(meta, ui, other_label_font ? *other_label_font : ui, face));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <hb-ft.h>
 
 #include "generate_font_previews.h"
+#include "text_util.h"
 
 namespace generate_font_previews {
 
@@ -135,8 +136,8 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
   }
 }
 
-Font::Font(FontFace face, std::string file_text, int size_px)
-    : face_(std::move(face)), file_text_(std::move(file_text)) {
+Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
+    : face_(std::move(face)), path_(std::move(path)), index_(index), file_text_(path_text(path_)) {
   set_size(size_px);
   hb_.reset(hb_ft_font_create_referenced(face_.face.get()));
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
