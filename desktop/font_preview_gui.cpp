@@ -105,17 +105,20 @@ QPoint window_position(QSize screen) {
 int main(int argc, char** argv) {
   // Must come before any window exists, or the system fixes the process's DPI mode itself.
   platform::request_dpi_awareness();
-  QApplication app(argc, argv);
-  QWidget root;
-  FontPreviewApp window(&root);
+  // Deliberately never destroyed: the process ends as soon as the event loop returns
+  // (app_main.cpp), and a job's worker may still be drawing a page with the toolkit's font
+  // configuration, which tearing the application down could pull from under it.
+  auto* app = new QApplication(argc, argv);
+  auto* root = new QWidget;
+  new FontPreviewApp(root);
   if (const QString shot = qEnvironmentVariable("VELMORA_SCREENSHOT"); !shot.isEmpty()) {
     // A picture of the window as shown, then closed as a user would close it.
-    QTimer::singleShot(800, &root, [&root, shot] {
-      root.grab().save(shot);
-      root.close();
+    QTimer::singleShot(800, root, [root, shot] {
+      root->grab().save(shot);
+      root->close();
     });
   }
-  QApplication::exec();
+  app->exec();
   return 0;
 }
 

@@ -49,7 +49,9 @@ inline constexpr int WINDOW_MIN_W = 820;
 inline constexpr int WINDOW_MIN_H = 600;
 inline constexpr int HEADER_H = 72;
 
-// The desktop program's entry; returns the process exit status, always 0.
+// The desktop program's entry: runs the window until it is closed and returns the exit
+// status, always 0. The application is left standing, so the caller ends the process at once
+// (app_main.cpp) rather than wait for a job's worker.
 int main(int argc, char** argv);
 
 // Where the window's top-left corner goes on a screen of the given size: centred, never negative.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -32,8 +33,10 @@ class TempFolderTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    // The process id keeps runs of the same test from other build trees apart.
     root_ = fs::temp_directory_path() /
-            (std::string("velmora_desktop_") + info->test_suite_name() + "_" + info->name());
+            (std::string("velmora_desktop_") + info->test_suite_name() + "_" + info->name() + "_" +
+             std::to_string(QCoreApplication::applicationPid()));
     fs::remove_all(root_);
     fs::create_directories(root_);
     app_data_ = root_ / "appdata";
