@@ -65,7 +65,7 @@ struct Decoder {
   // bits 13-16, the code length in bits 17-21, code length plus extra bits in bits 22-26
   // when they fit the lookahead (else 0); all zero for a code longer than the lookahead.
   std::array<std::uint32_t, 1u << LOOKAHEAD> fast{};
-  std::array<std::int32_t, 18> max_code{};     // largest code of each length, or -1
+  std::array<std::int32_t, 17> max_code{};     // largest code of each length, or -1
   std::array<std::int32_t, 17> first_index{};  // values[] index of the first such code
   std::array<std::int32_t, 17> first_code{};
   std::array<std::uint32_t, 256> entry_of_value{};  // the entry of values[i]
@@ -88,6 +88,7 @@ void make_decoder(Decoder& d, const HuffmanTable& table, unsigned slot) {
   std::int32_t index = 0;
   for (unsigned len = 1; len <= 16; ++len) {
     const int n = table.bits[len];
+    if (code + n > (1 << len)) recode_failure("Huffman table is over-subscribed");
     d.first_index[len] = index;
     d.first_code[len] = code;
     d.max_code[len] = n > 0 ? code + n - 1 : -1;
@@ -107,7 +108,6 @@ void make_decoder(Decoder& d, const HuffmanTable& table, unsigned slot) {
     code = (code + n) << 1;
     index += n;
   }
-  d.max_code[17] = 0x7FFFFFFF;  // guarantees the search ends; a code found there is invalid
 }
 
 std::uint64_t to_big_endian(std::uint64_t w) {
