@@ -400,7 +400,9 @@ QPushButton* FontPreviewApp::_btn(QWidget* parent, const QString& text,
 
 bool FontPreviewApp::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<QPushButton*>(watched);
-  const bool entering = event->type() == QEvent::Enter;
+  // A press means the pointer is on the button even when no enter event came first (a click
+  // synthesised without a pointer move), so it takes the hover colour too.
+  const bool entering = event->type() == QEvent::Enter || event->type() == QEvent::MouseButtonPress;
   const bool leaving = event->type() == QEvent::Leave;
   // A disabled button keeps whatever colour it had, hover included, until it is enabled again.
   if (button != nullptr && (entering || leaving) && button->isEnabled() &&
