@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,49 +22,48 @@ namespace fs = std::filesystem;
 const fs::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const fs::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
-const fs::path& font_of(const benchmark::State& state) {
-  return state.range(0) == 0 ? DEJAVU_SANS : NOTO_CJK;
-}
-
 fs::path bench_dir() {
   const fs::path dir = fs::temp_directory_path() / ("velmora_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   return dir;
 }
 
-void naming(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(read_font_meta(font_of(state)));
+void naming(benchmark::State& state, const fs::path& font) {
+  for (auto _ : state) benchmark::DoNotOptimize(read_font_meta(font));
 }
 
 // Everything draw_page does after the names: the two fonts and the page.
-void drawing(benchmark::State& state) {
-  const FontMeta meta = read_font_meta(font_of(state));
+void drawing(benchmark::State& state, const fs::path& font) {
+  const FontMeta meta = read_font_meta(font);
   for (auto _ : state) {
     const FtLibrary library = new_ft_library();
-    Font ui = load_ui_font(library.get(), {12, 11});
-    Font face = load_preview_font(library.get(), font_of(state), 21);
-    benchmark::DoNotOptimize(draw_page(meta, ui, face));
+    Font ui = load_ui_font(library.get(), 12);
+    std::optional<Font> other_label_font = load_ui_font(library.get(), 11, ui);
+    Font face = load_preview_font(library.get(), font, 21);
+    benchmark::DoNotOptimize(draw_page(meta, ui, other_label_font ? *other_label_font : ui, face));
   }
 }
 
-void naming_and_drawing(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(draw_page(font_of(state)));
+void naming_and_drawing(benchmark::State& state, const fs::path& font) {
+  for (auto _ : state) benchmark::DoNotOptimize(draw_page(font));
 }
 
-void encoding(benchmark::State& state) {
-  const RgbImage page = draw_page(font_of(state));
+void encoding(benchmark::State& state, const fs::path& font) {
+  const RgbImage page = draw_page(font);
   for (auto _ : state) benchmark::DoNotOptimize(encode_jpeg(page));
 }
 
-void writing(benchmark::State& state) {
-  const std::vector<unsigned char> jpeg = encode_jpeg(draw_page(font_of(state)));
+void writing(benchmark::State& state, const fs::path& font) {
+  const std::vector<unsigned char> jpeg = encode_jpeg(draw_page(font));
   const fs::path out = bench_dir() / "out" / "page.JPG";
   for (auto _ : state) write_jpeg_file(jpeg, out);
+  fs::remove_all(bench_dir());
 }
 
-void whole_page(benchmark::State& state) {
+void whole_page(benchmark::State& state, const fs::path& font) {
   const fs::path out = bench_dir() / "out" / "whole.JPG";
-  for (auto _ : state) render_preview(font_of(state), out);
+  for (auto _ : state) render_preview(font, out);
+  fs::remove_all(bench_dir());
 }
 
 // Shapes text with hb-ft and loads and renders each glyph: the work no page can avoid.
@@ -84,8 +84,8 @@ void rasterise(FT_Face face, hb_font_t* font, const std::string& text) {
 }
 
 // The baseline: the same faces opened once each per page, the same texts at the same sizes.
-void glyph_runs_only(benchmark::State& state) {
-  const FontMeta meta = read_font_meta(font_of(state));
+void glyph_runs_only(benchmark::State& state, const fs::path& font) {
+  const FontMeta meta = read_font_meta(font);
   const fs::path ui_path = fontconfig_ui_font()->path;
   const int ui_index = fontconfig_ui_font()->index;
   const std::vector<std::string> header = {"打印(P)", "安装(I)", "字体名称: " + meta.display_name,
@@ -93,7 +93,7 @@ void glyph_runs_only(benchmark::State& state) {
   for (auto _ : state) {
     const FtLibrary library = new_ft_library();
     const FontFace ui = open_face(library.get(), ui_path, ui_index);
-    const FontFace face = open_face(library.get(), font_of(state), 0);
+    const FontFace face = open_face(library.get(), font, 0);
     const HbFont ui_hb(hb_ft_font_create_referenced(ui.face.get()));
     const HbFont face_hb(hb_ft_font_create_referenced(face.face.get()));
     hb_ft_font_set_load_flags(ui_hb.get(), FT_LOAD_DEFAULT);
@@ -122,17 +122,17 @@ void fontconfig_lookup(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fontconfig_ui_font());
 }
 
-void fonts(benchmark::internal::Benchmark* b) {
-  b->ArgName("cjk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-}
+#define PAGE_BENCHMARK(step)                                                        \
+  BENCHMARK_CAPTURE(step, dejavu_sans, DEJAVU_SANS)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(step, noto_cjk_ttc, NOTO_CJK)->Unit(benchmark::kMillisecond)
 
-BENCHMARK(glyph_runs_only)->Apply(fonts);
-BENCHMARK(naming)->Apply(fonts);
-BENCHMARK(drawing)->Apply(fonts);
-BENCHMARK(naming_and_drawing)->Apply(fonts);
-BENCHMARK(encoding)->Apply(fonts);
-BENCHMARK(writing)->Apply(fonts);
-BENCHMARK(whole_page)->Apply(fonts);
+PAGE_BENCHMARK(glyph_runs_only);
+PAGE_BENCHMARK(naming);
+PAGE_BENCHMARK(drawing);
+PAGE_BENCHMARK(naming_and_drawing);
+PAGE_BENCHMARK(encoding);
+PAGE_BENCHMARK(writing);
+PAGE_BENCHMARK(whole_page);
 BENCHMARK(fontconfig_lookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fontconfig_lookup)->Unit(benchmark::kMicrosecond)->Threads(4);
 

@@ -10,10 +10,15 @@
 #include <hb-ft.h>
 
 #include "generate_font_previews.h"
+#include "text_util.h"
 
 namespace generate_font_previews {
 
 namespace {
+
+// A bound far beyond any real glyph at page sizes (4096 x 4096 pixels), so that a broken or
+// hostile outline fails the page instead of asking for gigabytes of coverage.
+constexpr std::int64_t MAX_GLYPH_PIXELS = std::int64_t{1} << 24;
 
 // 26.6 fixed point to the nearest whole pixel, halves upwards.
 constexpr int round_26_6(std::int64_t v) noexcept { return static_cast<int>((v + 32) >> 6); }
@@ -131,8 +136,8 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
   }
 }
 
-Font::Font(FontFace face, std::string file_text, int size_px)
-    : face_(std::move(face)), file_text_(std::move(file_text)) {
+Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
+    : face_(std::move(face)), path_(std::move(path)), index_(index), file_text_(path_text(path_)) {
   set_size(size_px);
   hb_.reset(hb_ft_font_create_referenced(face_.face.get()));
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
@@ -211,6 +216,13 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
       const int top = static_cast<int>((cbox.yMax + 63) >> 6);
       const int bottom = static_cast<int>(cbox.yMin >> 6);
       if (right <= left || top <= bottom) continue;
+      const std::int64_t area = static_cast<std::int64_t>(right - left) * (top - bottom);
+      if (area > MAX_GLYPH_PIXELS) {
+        throw PreviewError(font.file_text() + ": glyph " + std::to_string(glyph) +
+                           " is too large to draw at " + std::to_string(font.size_px()) + " px (" +
+                           std::to_string(right - left) + " x " + std::to_string(top - bottom) +
+                           " pixels)");
+      }
       if (origin_x + left >= render_limit) {
         run.glyphs.push_back(
             {origin_x + left, origin_y - top, right - left, top - bottom, TextRun::NOT_RENDERED});

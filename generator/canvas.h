@@ -40,8 +40,9 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
 // One face of a font file at a pixel size, with the HarfBuzz font that shapes text for it.
 class Font {
  public:
-  // Takes over an opened face and sets it to size_px pixels per em.
-  Font(FontFace face, std::string file_text, int size_px);
+  // Takes over face `index` of the font file at path, opened, and sets it to size_px pixels
+  // per em.
+  Font(FontFace face, std::filesystem::path path, int index, int size_px);
 
   // Re-sizes the face (and its shaping font) to size_px pixels per em.
   void set_size(int size_px);
@@ -52,12 +53,16 @@ class Font {
   int descender_px() const noexcept;
   FT_Face ft_face() const noexcept { return face_.face.get(); }
   hb_font_t* hb_font() const noexcept { return hb_.get(); }
+  const std::filesystem::path& path() const noexcept { return path_; }
+  int index() const noexcept { return index_; }
   // The font file's path as message text.
   const std::string& file_text() const noexcept { return file_text_; }
 
  private:
   FontFace face_;
   HbFont hb_;  // holds a reference to face_.face, so it goes first
+  std::filesystem::path path_;
+  int index_ = 0;
   std::string file_text_;
   int size_px_ = 0;
 };

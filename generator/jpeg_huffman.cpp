@@ -65,7 +65,7 @@ struct Decoder {
   // bits 13-16, the code length in bits 17-21, code length plus extra bits in bits 22-26
   // when they fit the lookahead (else 0); all zero for a code longer than the lookahead.
   std::array<std::uint32_t, 1u << LOOKAHEAD> fast{};
-  std::array<std::int32_t, 18> max_code{};     // largest code of each length, or -1
+  std::array<std::int32_t, 17> max_code{};     // largest code of each length, or -1
   std::array<std::int32_t, 17> first_index{};  // values[] index of the first such code
   std::array<std::int32_t, 17> first_code{};
   std::array<std::uint32_t, 256> entry_of_value{};  // the entry of values[i]
@@ -88,6 +88,7 @@ void make_decoder(Decoder& d, const HuffmanTable& table, unsigned slot) {
   std::int32_t index = 0;
   for (unsigned len = 1; len <= 16; ++len) {
     const int n = table.bits[len];
+    if (code + n > (1 << len)) recode_failure("Huffman table is over-subscribed");
     d.first_index[len] = index;
     d.first_code[len] = code;
     d.max_code[len] = n > 0 ? code + n - 1 : -1;
@@ -107,7 +108,6 @@ void make_decoder(Decoder& d, const HuffmanTable& table, unsigned slot) {
     code = (code + n) << 1;
     index += n;
   }
-  d.max_code[17] = 0x7FFFFFFF;  // guarantees the search ends; a code found there is invalid
 }
 
 std::uint64_t to_big_endian(std::uint64_t w) {
@@ -269,6 +269,7 @@ HuffmanTable parse_table(std::span<const unsigned char> jpg, std::size_t& i, std
 }
 
 struct Workspace {
+  std::vector<std::uint64_t> code_of;
   std::vector<Decoder> decoders;
   std::vector<std::uint8_t> data;      // the scan without stuffed zeros, then zero slack
   std::vector<std::uint32_t> symbols;  // every decoded symbol with its extra bits
@@ -364,15 +365,14 @@ HuffmanTable optimal_huffman_table(const std::array<std::uint32_t, 256>& counts)
     table.bits[static_cast<std::size_t>(len)] =
         static_cast<std::uint8_t>(bits[static_cast<std::size_t>(len)]);
   }
-  // Symbols by their unlimited code length, then by value: the limiting above moved whole
-  // counts between lengths, so this order hands the shortest codes to the commonest symbols.
-  for (int len = 1; len <= MAX_TREE_DEPTH; ++len) {
-    for (int s = 0; s < RESERVED; ++s) {
-      if (code_size[static_cast<std::size_t>(s)] == len) {
-        table.values.push_back(static_cast<std::uint8_t>(s));
-      }
-    }
+  // The symbols by their unlimited code length, then by value, as the standard's procedure
+  // lists them; the limited lengths above are handed out in this order.
+  for (int s = 0; s < RESERVED; ++s) {
+    if (code_size[static_cast<std::size_t>(s)] > 0)
+      table.values.push_back(static_cast<std::uint8_t>(s));
   }
+  std::stable_sort(table.values.begin(), table.values.end(),
+                   [&](std::uint8_t a, std::uint8_t b) { return code_size[a] < code_size[b]; });
   return table;
 }
 
@@ -399,8 +399,9 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
     Segment seg;
     seg.start = i;
     seg.marker = jpg[i + 1];
-    seg.end = i + 2 + be16(jpg, i + 2);
-    if (seg.end > jpg.size()) recode_failure("segment runs past the end of the file");
+    const std::size_t length = be16(jpg, i + 2);
+    seg.end = i + 2 + length;
+    if (length < 2 || seg.end > jpg.size()) recode_failure("bad segment length");
     const std::size_t payload = i + 4;
     switch (seg.marker) {
       case 0xC4:
@@ -440,6 +441,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         break;
       }
       case 0xDA: {
+        if (seg.end - payload < 4) recode_failure("short scan header");
         const std::size_t ns = jpg[payload];
         if (scan.components == 0 || ns != static_cast<std::size_t>(scan.components) ||
             seg.end - payload != 4 + 2 * ns) {
@@ -462,7 +464,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         break;
       }
       case 0xDD:
-        if (be16(jpg, payload) != 0) recode_failure("restart markers");
+        if (seg.end - payload < 2 || be16(jpg, payload) != 0) recode_failure("restart markers");
         break;
       case 0xC1:
       case 0xC2:
@@ -508,8 +510,8 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
                              static_cast<std::size_t>((scan.height + 7) / 8);
   constexpr std::size_t MAX_BLOCK_ENTRIES = 64;  // a DC symbol and at most 63 AC symbols
   std::vector<std::uint32_t>& symbols = work.symbols;
-  grow_to(symbols,
-          std::max(data_size / 2, blocks * static_cast<std::size_t>(scan.components) * 2) + 1);
+  grow_to(symbols, std::max(data_size / 2, blocks * static_cast<std::size_t>(scan.components)) +
+                       MAX_BLOCK_ENTRIES);
   std::array<std::uint32_t, 32 * 256> counts{};  // by slot << 8 | symbol
   BitReader in(data.data(), data_size);
   bool all_symbol_coded = true;
@@ -526,7 +528,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
     std::array<std::uint32_t, 4> blank_blocks{};
     for (std::size_t b = 0; b < blocks; ++b) {
       for (int c = 0; c < scan.components; ++c) {
-        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(symbols.size() * 2);
+        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(n * 2 + MAX_BLOCK_ENTRIES);
         if (in.near_end()) recode_failure("the scan ends early");
         std::uint32_t* entry = symbols.data() + n;
         const auto ci = static_cast<std::size_t>(c);
@@ -550,18 +552,24 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
         std::uint32_t e = dc_extra << ENTRY_EXTRA_SHIFT | dc_slot | category;
         ++counts[e & ENTRY_SYMBOL_MASK];
         *entry++ = e;
+        // An AC symbol with its extra bits takes at most 8 + 15 bits, so one refill serves
+        // two symbols.
         unsigned k = 1;
-        while (k < 64) {
-          in.refill();
+        const auto ac_symbol = [&]() {
           const std::uint32_t rs = in.peek(8);
           const std::uint32_t size = rs & 0x0F;
           const std::uint32_t extra = in.peek(8 + size) & ((1u << size) - 1);
           in.skip(8 + size);
-          e = extra << ENTRY_EXTRA_SHIFT | ac_slot | rs;
-          ++counts[e & ENTRY_SYMBOL_MASK];
-          *entry++ = e;
-          if (rs == 0x00) break;  // end of block
-          k += (rs >> 4) + 1;     // a run of sixteen zeros (0xF0) moves on by 16
+          const std::uint32_t ac_entry = extra << ENTRY_EXTRA_SHIFT | ac_slot | rs;
+          ++counts[ac_entry & ENTRY_SYMBOL_MASK];
+          *entry++ = ac_entry;
+          k += (rs >> 4) + 1;  // 0xF0, sixteen zeros, moves on by 16; the end of block by 1
+          return rs != 0x00;   // false at the end of block
+        };
+        for (;;) {
+          in.refill();
+          if (!ac_symbol() || k >= 64) break;
+          if (!ac_symbol() || k >= 64) break;
         }
         bad_run |= k > 64;
         n = static_cast<std::size_t>(entry - symbols.data());
@@ -576,7 +584,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   } else {
     for (std::size_t b = 0; b < blocks; ++b) {
       for (int c = 0; c < scan.components; ++c) {
-        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(symbols.size() * 2);
+        if (symbols.size() - n < MAX_BLOCK_ENTRIES) symbols.resize(n * 2 + MAX_BLOCK_ENTRIES);
         if (in.near_end()) recode_failure("the scan ends early");
         std::uint32_t* entry = symbols.data() + n;
         const auto ci = static_cast<std::size_t>(c);
@@ -602,9 +610,13 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   }
   if (in.overrun()) recode_failure("the scan ends early");
 
-  for (std::size_t slot = 0; slot < 32; ++slot) {
+  for (int c = 0; c < scan.components; ++c) {
+    const auto ci = static_cast<std::size_t>(c);
     for (unsigned symbol = 0; symbol < 256; ++symbol) {
-      if (counts[slot << 8 | symbol] != 0 && !usable_symbol(slot < 16, symbol)) {
+      const auto dc = static_cast<std::size_t>(scan.dc_slot[ci]);
+      const auto ac = static_cast<std::size_t>(scan.ac_slot[ci]);
+      if ((counts[dc << 8 | symbol] != 0 && !usable_symbol(true, symbol)) ||
+          (counts[ac << 8 | symbol] != 0 && !usable_symbol(false, symbol))) {
         recode_failure("invalid symbol in the scan");
       }
     }
@@ -639,7 +651,8 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
   // One flat table for the rewrite, by slot << 8 | symbol: the code shifted to make room
   // for the symbol's extra bits, << 6, | code length plus extra bits. A blank block's entry
   // gives its two codes in one.
-  std::vector<std::uint64_t> code_of(32 * 256);
+  std::vector<std::uint64_t>& code_of = work.code_of;  // only used tables' rows are read
+  grow_to(code_of, 32 * 256);
   for (std::size_t slot = 0; slot < 32; ++slot) {
     if (!used[slot]) continue;
     for (unsigned sym = 0; sym < 256; ++sym) {

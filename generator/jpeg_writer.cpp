@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "generate_font_previews.h"
@@ -99,7 +101,18 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
   return size;
 }
 
-std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, Coding coding) {
+struct FreeMemory {
+  void operator()(unsigned char* p) const noexcept { std::free(p); }
+};
+
+// The bytes libjpeg wrote, in the block the destination grew.
+struct LibjpegOutput {
+  std::unique_ptr<unsigned char, FreeMemory> data;
+  std::size_t size = 0;
+  std::span<const unsigned char> bytes() const { return {data.get(), size}; }
+};
+
+LibjpegOutput encode_with_libjpeg(const RgbImage& image, Coding coding) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw PreviewError("cannot encode JPEG: empty or inconsistent picture");
@@ -116,12 +129,15 @@ std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, Coding cod
   if (dest.data == nullptr) throw std::bad_alloc();
   jpeg_compress_struct info{};
   JpegTrap trap{};
-  const std::size_t size = encode_rgb(&info, &trap, &dest, image, rows.data(), coding);
-  std::vector<unsigned char> out;
-  if (size != 0) out.assign(dest.data, dest.data + size);
-  std::free(dest.data);
-  if (size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
+  LibjpegOutput out;
+  out.size = encode_rgb(&info, &trap, &dest, image, rows.data(), coding);
+  out.data.reset(dest.data);  // the block may have moved while libjpeg wrote
+  if (out.size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
   return out;
+}
+
+std::vector<unsigned char> as_vector(const LibjpegOutput& out) {
+  return {out.data.get(), out.data.get() + out.size};
 }
 
 }  // namespace
@@ -129,9 +145,9 @@ std::vector<unsigned char> encode_with_libjpeg(const RgbImage& image, Coding cod
 std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tables) {
   switch (tables) {
     case HuffmanTables::libjpeg_optimize:
-      return encode_with_libjpeg(image, Coding::optimize);
+      return as_vector(encode_with_libjpeg(image, Coding::optimize));
     case HuffmanTables::standard:
-      return encode_with_libjpeg(image, Coding::standard);
+      return as_vector(encode_with_libjpeg(image, Coding::standard));
     case HuffmanTables::optimal:
       break;
   }
@@ -139,7 +155,7 @@ std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tabl
   // would. Written with codes equal to the symbols, its scan reads back with no table
   // lookups; recoding those symbols with tables built from their counts gives the same file
   // as libjpeg's optimising pass at a fraction of the cost of its second pass.
-  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes));
+  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes).bytes());
 }
 
 }  // namespace generate_font_previews

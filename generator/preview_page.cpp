@@ -39,23 +39,32 @@ constexpr int HEADER_PX = pt_to_px(9);
 constexpr int LABEL_PX = pt_to_px(8);
 constexpr int CHARSET_PX = pt_to_px(16);
 
-// The first candidate in the list that exists and loads at every size, or nothing; the last
-// load error is kept for the message.
-std::optional<Font> try_candidate(FT_Library library, const FontSource& source,
-                                  std::initializer_list<int> sizes_px,
-                                  std::optional<std::string>& last_error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(source.path, ec)) return std::nullopt;
-  try {
-    Font font(open_face(library, source.path, source.index), path_text(source.path),
-              *sizes_px.begin());
-    for (int size : sizes_px) font.set_size(size);
-    font.set_size(*sizes_px.begin());
-    return font;
-  } catch (const PreviewError& e) {
-    last_error = e.what();
-    return std::nullopt;
+// Walks the UI font candidates: the five fixed files, then fontconfig's choice when none of
+// them loads. take(source) loads each candidate file that exists, or throws; the walk ends at
+// the first that loads, and the last failure's message goes into the final error.
+template <class Take>
+void walk_ui_fonts(Take&& take) {
+  std::optional<std::string> last_error;
+  auto try_source = [&](const FontSource& source) {
+    std::error_code ec;
+    if (!std::filesystem::exists(source.path, ec)) return false;
+    try {
+      take(source);
+      return true;
+    } catch (const PreviewError& e) {
+      last_error = e.what();
+      return false;
+    }
+  };
+  for (std::string_view candidate : UI_FONT_CANDIDATES) {
+    if (try_source({std::filesystem::path(candidate), 0})) return;
   }
+  // Asked only once the Windows fonts are missing: loading fontconfig's configuration is
+  // needless work where they exist.
+  if (const std::optional<FontSource> source = fontconfig_ui_font()) {
+    if (try_source(*source)) return;
+  }
+  throw PreviewError("找不到系统界面字体: " + last_error.value_or("None"));
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
@@ -86,25 +95,30 @@ void write_file(const std::filesystem::path& path, const std::vector<unsigned ch
 
 }  // namespace
 
-Font load_ui_font(FT_Library library, int size_px) { return load_ui_font(library, {size_px}); }
+Font load_ui_font(FT_Library library, int size_px) {
+  std::optional<Font> font;
+  walk_ui_fonts([&](const FontSource& source) {
+    font.emplace(open_face(library, source.path, source.index), source.path, source.index, size_px);
+  });
+  return std::move(*font);
+}
 
-Font load_ui_font(FT_Library library, std::initializer_list<int> sizes_px) {
-  std::optional<std::string> last_error;
-  for (std::string_view candidate : UI_FONT_CANDIDATES) {
-    const FontSource source{std::filesystem::path(candidate), 0};
-    if (auto font = try_candidate(library, source, sizes_px, last_error)) return std::move(*font);
-  }
-  // Asked only once the Windows fonts are missing: loading fontconfig's configuration is
-  // needless work where they exist.
-  if (const std::optional<FontSource> source = fontconfig_ui_font()) {
-    if (auto font = try_candidate(library, *source, sizes_px, last_error)) return std::move(*font);
-  }
-  throw PreviewError("找不到系统界面字体: " + last_error.value_or("None"));
+std::optional<Font> load_ui_font(FT_Library library, int size_px, Font& loaded) {
+  std::optional<Font> font;
+  walk_ui_fonts([&](const FontSource& source) {
+    if (source.path == loaded.path() && source.index == loaded.index()) {
+      loaded.set_size(size_px);
+    } else {
+      font.emplace(open_face(library, source.path, source.index), source.path, source.index,
+                   size_px);
+    }
+  });
+  return font;
 }
 
 Font load_preview_font(FT_Library library, const std::filesystem::path& path, int size_px,
                        int index) {
-  return Font(open_face(library, path, index), path_text(path), size_px);
+  return Font(open_face(library, path, index), path, index, size_px);
 }
 
 void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font) {
@@ -113,16 +127,16 @@ void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font
             Anchor::middle_middle);
 }
 
-std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font,
+std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& label_font, Font& preview_font,
                                           int y) {
   std::vector<WaterfallLine> lines;
-  ui_font.set_size(LABEL_PX);
+  label_font.set_size(LABEL_PX);
   for (int pt : SAMPLE_SIZES_PT) {
     preview_font.set_size(pt_to_px(pt));
     const TextRun sample = layout_text(preview_font, SAMPLE_TEXT, page.width - SAMPLE_X);
     const InkBox ink = sample.ink_box();
     const int baseline = y - ink.top;  // the line's ink begins at y
-    draw_text(page, ui_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
+    draw_text(page, label_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
     draw_run(page, sample, SAMPLE_X, baseline, FG);
     const int next_y = baseline + std::max(ink.bottom, MIN_INK_BELOW) + (pt < 48 ? 6 : 4);
     lines.push_back({pt, y, baseline, next_y});
@@ -133,15 +147,17 @@ std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& p
   return lines;
 }
 
-RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
+RgbImage draw_page(const FontMeta& meta, Font& header_font, Font& label_font, Font& preview_font) {
   RgbImage page = blank_image(CANVAS_W, CANVAS_H, BG);
 
-  ui_font.set_size(HEADER_PX);
-  draw_button(page, PRINT_BUTTON, "打印(P)", ui_font);
-  draw_button(page, INSTALL_BUTTON, "安装(I)", ui_font);
+  header_font.set_size(HEADER_PX);
+  draw_button(page, PRINT_BUTTON, "打印(P)", header_font);
+  draw_button(page, INSTALL_BUTTON, "安装(I)", header_font);
   const std::string header[] = {"字体名称: " + meta.display_name, "版本: " + meta.version_text,
                                 meta.outlines};
-  for (int i = 0; i < 3; ++i) draw_text(page, ui_font, MARGIN_X, HEADER_Y[i], header[i], FG);
+  for (int i = 0; i < 3; ++i) {
+    draw_text(page, header_font, MARGIN_X, HEADER_Y[i], header[i], FG);
+  }
 
   draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[0], LINE_COLOR);
 
@@ -157,18 +173,25 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
 
   draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[1], LINE_COLOR);
 
-  draw_waterfall(page, ui_font, preview_font, WATERFALL_TOP);
+  draw_waterfall(page, label_font, preview_font, WATERFALL_TOP);
   return page;
+}
+
+RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
+  return draw_page(meta, ui_font, ui_font, preview_font);
 }
 
 RgbImage draw_page(const std::filesystem::path& font_path, int index) {
   const FontMeta meta = read_font_meta(font_path, index);
   // Declared before the fonts, whose faces it owns, so that it is released after them.
   const FtLibrary library = new_ft_library();
-  // One face of the UI font serves the header, the buttons and the size labels.
-  Font ui_font = load_ui_font(library.get(), {HEADER_PX, LABEL_PX});
+  // The header font serves the buttons too: their lookup at the same size would find the same
+  // face. The size labels' own lookup normally lands on that face again and re-sizes it.
+  Font header_font = load_ui_font(library.get(), HEADER_PX);
+  std::optional<Font> other_label_font = load_ui_font(library.get(), LABEL_PX, header_font);
+  Font& label_font = other_label_font ? *other_label_font : header_font;
   Font preview_font = load_preview_font(library.get(), font_path, CHARSET_PX, index);
-  return draw_page(meta, ui_font, preview_font);
+  return draw_page(meta, header_font, label_font, preview_font);
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& output_path) {

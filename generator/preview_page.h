@@ -3,7 +3,7 @@
 
 #include <array>
 #include <filesystem>
-#include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -52,9 +52,9 @@ constexpr int pt_to_px(int pt, int dpi = DPI) {
 // fontconfig's choice where the Windows fonts are missing.
 Font load_ui_font(FT_Library library, int size_px);
 
-// As above, for a face that serves several sizes: a candidate is taken only when it loads at
-// every one of them. The font is left at the first size.
-Font load_ui_font(FT_Library library, std::initializer_list<int> sizes_px);
+// The same lookup for a page that already holds the UI font `loaded`: when the walk arrives at
+// that face, it is re-sized to size_px and nothing is returned, so the file is opened once.
+std::optional<Font> load_ui_font(FT_Library library, int size_px, Font& loaded);
 
 // Face `index` of the font file at path, at size_px pixels.
 Font load_preview_font(FT_Library library, const std::filesystem::path& path, int size_px,
@@ -73,7 +73,12 @@ struct WaterfallLine {
 // size), sample lines in preview_font (re-sized per line); returns the lines drawn, in order.
 std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& ui_font, Font& preview_font, int y);
 
-// The whole page for the header texts meta. Both fonts are re-sized as the page needs them.
+// The whole page for the header texts meta: buttons and header in header_font, size labels in
+// label_font (which may be the same font), charset and samples in preview_font. The fonts are
+// re-sized as the page needs them.
+RgbImage draw_page(const FontMeta& meta, Font& header_font, Font& label_font, Font& preview_font);
+
+// As above with one UI font for header, buttons and labels.
 RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font);
 
 // The whole page of face `index` of a font file: its names, the UI font and the face itself.

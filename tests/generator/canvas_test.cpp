@@ -1,5 +1,6 @@
 #include "canvas.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -171,6 +172,28 @@ TEST_F(canvas_text, glyphs_beyond_the_render_limit_are_measured_alike_but_not_dr
         ASSERT_EQ(cut_image.at(x, y), full_image.at(x, y)) << x << "," << y;
       }
     }
+  }
+}
+
+TEST(canvas_limits, a_glyph_too_large_to_draw_fails_the_text_with_a_message) {
+  // DejaVu Sans with an em of 16 units instead of 2048: each glyph is 128 times its size.
+  test_fonts::SfntTables tables = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::Bytes head = tables.tables.at("head");
+  head[18] = 0, head[19] = 16;
+  tables.set_table("head", head);
+  const fs::path path = test_fonts::fresh_temp_dir("huge_glyphs") / "huge.ttf";
+  test_fonts::write_sfnt(path, tables);
+
+  const FtLibrary library = new_ft_library();
+  const Font font = load_preview_font(library.get(), path, 96);
+  try {
+    layout_text(font, "W");
+    FAIL() << "a glyph of about 12000 x 9000 pixels was drawn";
+  } catch (const PreviewError& e) {
+    EXPECT_THAT(e.what(),
+                ::testing::MatchesRegex(
+                    ".*huge\\.ttf: glyph [0-9]+ is too large to draw at 96 px \\([0-9]+ x "
+                    "[0-9]+ pixels\\)"));
   }
 }
 

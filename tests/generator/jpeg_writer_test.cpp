@@ -337,6 +337,67 @@ TEST(recode_with_optimal_tables, broken_input_fails_with_a_message) {
 
 namespace {
 
+// A one-component 8 x 8 file whose tables code each symbol as itself, with a scan made of
+// the given bit string ('0'/'1'), padded with ones.
+std::vector<unsigned char> symbol_coded_file(const std::string& scan_bits) {
+  std::vector<unsigned char> f = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+  for (int cls = 0; cls < 2; ++cls) {
+    const gfp::HuffmanTable t = gfp::symbol_code_table(cls == 0);
+    const std::size_t length = 2 + 1 + 16 + t.values.size();
+    f.insert(f.end(),
+             {0xFF, 0xC4, static_cast<unsigned char>(length >> 8),
+              static_cast<unsigned char>(length & 0xFF), static_cast<unsigned char>(cls << 4)});
+    f.insert(f.end(), t.bits.begin() + 1, t.bits.end());
+    f.insert(f.end(), t.values.begin(), t.values.end());
+  }
+  f.insert(f.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0});
+  std::string bits = scan_bits;
+  while (bits.size() % 8 != 0) bits += '1';
+  for (std::size_t i = 0; i < bits.size(); i += 8) {
+    f.push_back(static_cast<unsigned char>(std::stoi(bits.substr(i, 8), nullptr, 2)));
+    if (f.back() == 0xFF) f.push_back(0);
+  }
+  f.insert(f.end(), {0xFF, 0xD9});
+  return f;
+}
+
+}  // namespace
+
+TEST(recode_with_optimal_tables, symbol_coded_scans_are_checked) {
+  const std::string dc0 = "0000";
+  const std::string eob = "00000000";
+  const std::string zrl = "11110000";
+  // A blank block: a 1-bit DC code and a 1-bit end of block, then six padding ones.
+  const std::vector<unsigned char> blank =
+      gfp::recode_with_optimal_tables(symbol_coded_file(dc0 + eob));
+  ASSERT_GE(blank.size(), 3u);
+  EXPECT_EQ(blank[blank.size() - 3], 0x3F);
+
+  struct Case {
+    const char* label;
+    std::string bits;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"zero runs past the block's end", dc0 + zrl + zrl + zrl + zrl, "zero run"},
+      {"AC size 11", dc0 + "00001011" + "00000000000" + eob, "invalid symbol"},
+      {"AC run without size", dc0 + "00100000" + eob, "invalid symbol"},
+      {"DC category 12", "1100" + std::string(12, '0') + eob, "invalid symbol"},
+      {"scan ends inside the block", dc0 + "00000001", "ends early"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      gfp::recode_with_optimal_tables(symbol_coded_file(c.bits));
+      ADD_FAILURE() << "no failure";
+    } catch (const gfp::PreviewError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.want), std::string::npos) << e.what();
+    }
+  }
+}
+
+namespace {
+
 // Checks what any optimal table must satisfy and returns each symbol's code length.
 // Unless lengths had to be cut to 16, symbols of one length are in symbol order.
 std::array<int, 256> check_table(const gfp::HuffmanTable& t,

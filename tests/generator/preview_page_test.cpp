@@ -96,7 +96,7 @@ fs::path tall_font(const fs::path& dir) {
 // The UI font and a previewed face, as a page loads them.
 struct PageFonts {
   FtLibrary library = new_ft_library();
-  Font ui = load_ui_font(library.get(), {12, 11});
+  Font ui = load_ui_font(library.get(), 12);
   Font face;
   explicit PageFonts(const fs::path& path) : face(load_preview_font(library.get(), path, 21)) {}
 };
@@ -414,14 +414,17 @@ TEST_F(ui_font_candidates, first_loadable_candidate_wins_and_load_errors_are_rep
   EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }), "找不到系统界面字体: " + broken);
 
   fs::copy_file(DEJAVU_SANS, std::string(UI_FONT_CANDIDATES[4]));
-  const Font font = load_ui_font(library.get(), 12);
+  Font font = load_ui_font(library.get(), 12);
   EXPECT_EQ(font.file_text(), UI_FONT_CANDIDATES[4]);
   EXPECT_EQ(font.size_px(), 12);
+  // A second lookup on the same page lands on the same face and re-sizes it.
+  EXPECT_FALSE(load_ui_font(library.get(), 11, font).has_value());
+  EXPECT_EQ(font.size_px(), 11);
 }
 
 TEST_F(ui_font_candidates, fontconfig_stands_in_for_missing_windows_fonts) {
   write_text(std::string(UI_FONT_CANDIDATES[1]), "not a font");
-  const Font font = load_ui_font(library.get(), {12, 11});
+  const Font font = load_ui_font(library.get(), 12);
   EXPECT_NE(font.file_text().find('/'), std::string::npos) << font.file_text();
   EXPECT_EQ(font.size_px(), 12);
   // A Simplified Chinese font: the button labels have glyphs.
