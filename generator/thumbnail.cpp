@@ -23,9 +23,10 @@ void jpeg_warn_or_bail(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpeg_bail(info);
 }
 
-// Reads the header; every local is trivial because error_exit longjmps back here.
-bool read_header(jpeg_decompress_struct* info, JpegTrap* trap, const unsigned char* data,
-                 std::size_t size) {
+// Reads the header and starts decoding to RGB; every local is trivial because error_exit
+// longjmps back here.
+bool start_decoding(jpeg_decompress_struct* info, JpegTrap* trap, const unsigned char* data,
+                    std::size_t size) {
   if (setjmp(trap->jump)) {
     jpeg_destroy_decompress(info);
     return false;
@@ -100,7 +101,7 @@ std::vector<Taps> lanczos_taps(int in_size, int out_size) {
 RgbImage decode_jpeg(const unsigned char* data, std::size_t size) {
   jpeg_decompress_struct info{};
   JpegTrap trap{};
-  if (!read_header(&info, &trap, data, size)) {
+  if (!start_decoding(&info, &trap, data, size)) {
     throw PreviewError(std::string("cannot decode JPEG: ") + trap.text);
   }
   if (info.output_components != 3) {
