@@ -358,6 +358,14 @@ TEST(waterfall, tall_face_stops_after_the_line_that_passes_the_limit) {
   EXPECT_LE(lines.back().y, 712);
   EXPECT_EQ(ink_bands(page, 12, 48, 181, 720).size(), lines.size());
   EXPECT_FALSE(ink_bands(page, 48, 800, lines.back().y, 720).empty());
+
+  // On the whole page its lower-case alphabet alone is wider than the page: the capitals start
+  // beyond the right edge and nothing wraps onto another line.
+  const RgbImage whole = draw_page(META, fonts.ui, fonts.face);
+  fonts.face.set_size(21);
+  EXPECT_GT(12 + layout_text(fonts.face, CHARSET_LOWER).ink_box().right + 28, CANVAS_W);
+  EXPECT_EQ(whole.width, CANVAS_W);
+  EXPECT_EQ(whole.height, CANVAS_H);
 }
 
 TEST(page, pages_drawn_on_several_threads_match_one_drawn_alone) {
