@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "generate_font_previews.h"
 #include "platform.h"
@@ -68,6 +69,7 @@ QWidget* padded(QWidget* parent, QWidget* child, QMargins margins, int stretch =
 QLabel* make_label(QWidget* parent, const char* text, const char* colour, const QFont& font) {
   auto* label = new QLabel(qs(text), parent);
   label->setFont(font);
+  label->setTextFormat(Qt::PlainText);
   label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(qs(colour)));
   return label;
 }
@@ -129,6 +131,7 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
   };
   show_message = [this](QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, qs(APP_NAME), text, QMessageBox::Ok, root);
+    box.setTextFormat(Qt::PlainText);  // a path or file name is never markup
     box.exec();
   };
   open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -235,10 +238,12 @@ void FontPreviewApp::_build_ui() {
   grid->setVerticalSpacing(0);
   grid->setColumnStretch(1, 1);
 
+  // The field keeps one pixel of its own around the text, so 4 pixels of padding give the text
+  // 5 pixels of room above and below inside the ring.
   const QString entry_style =
       QStringLiteral(
           "QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
-          " padding: 5px 4px; }"
+          " padding: 4px 4px; }"
           "QLineEdit:focus { border-color: %4; }"
           "QLineEdit:disabled { background-color: #F5F5F5; color: %5; }")
           .arg(qs(CARD_BG), qs(TEXT_FG), qs(BORDER), qs(ACCENT), qs(DISABLED_FG));
@@ -266,8 +271,11 @@ void FontPreviewApp::_build_ui() {
   for (QCheckBox* box : {force_var.box, inplace_var.box}) {
     box->setParent(options);
     box->setFont(ui_font(9));
-    box->setStyleSheet(QStringLiteral("QCheckBox { background-color: %1; color: %2; }")
-                           .arg(qs(CARD_BG), qs(TEXT_FG)));
+    // No padding: the style's own focus-frame room would make the row taller than its text
+    // needs, and the preview pane below gets what the rows leave.
+    box->setStyleSheet(
+        QStringLiteral("QCheckBox { background-color: %1; color: %2; padding: 0px; }")
+            .arg(qs(CARD_BG), qs(TEXT_FG)));
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, QColor(qs(CARD_BG)));
     box->setPalette(palette);
@@ -318,6 +326,7 @@ void FontPreviewApp::_build_ui() {
   status_label = new QLabel(qs("就绪"), progress_area);
   status_label->setFont(ui_font(9));
   status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  status_label->setTextFormat(Qt::PlainText);
   status_label->setStyleSheet(
       QStringLiteral("color: %1; background-color: %2;").arg(qs(MUTED_FG), qs(PAGE_BG)));
   progress_box->addWidget(status_label);
@@ -341,6 +350,7 @@ void FontPreviewApp::_build_ui() {
   preview_label = new QLabel(qs(PREVIEW_PLACEHOLDER), preview_card);
   preview_label->setFont(ui_font(9));
   preview_label->setAlignment(Qt::AlignCenter);
+  preview_label->setTextFormat(Qt::PlainText);
   // The thumbnail must never push the window larger.
   preview_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   preview_label->setStyleSheet(
@@ -348,6 +358,23 @@ void FontPreviewApp::_build_ui() {
   card_box->addWidget(padded(preview_card, preview_label, {12, 0, 12, 12}, 1), 1);
   bottom_box->addWidget(preview_card, 1);
   page->addWidget(bottom_area, 1);
+
+  // The widgets answer to their field names, for anyone inspecting the window.
+  const std::pair<QWidget*, const char*> named[] = {
+      {input_entry, "input_entry"},
+      {output_entry, "output_entry"},
+      {input_browse_btn, "input_browse_btn"},
+      {output_browse_btn, "output_browse_btn"},
+      {start_btn, "start_btn"},
+      {stop_btn, "stop_btn"},
+      {open_btn, "open_btn"},
+      {progress, "progress"},
+      {status_label, "status_label"},
+      {preview_label, "preview_label"},
+      {force_var.box, "force_var"},
+      {inplace_var.box, "inplace_var"},
+  };
+  for (const auto& [widget, name] : named) widget->setObjectName(QString::fromLatin1(name));
 
   _on_output_mode();
 }
@@ -373,7 +400,9 @@ QPushButton* FontPreviewApp::_btn(QWidget* parent, const QString& text,
 
 bool FontPreviewApp::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<QPushButton*>(watched);
-  const bool entering = event->type() == QEvent::Enter;
+  // A press means the pointer is on the button even when no enter event came first (a click
+  // synthesised without a pointer move), so it takes the hover colour too.
+  const bool entering = event->type() == QEvent::Enter || event->type() == QEvent::MouseButtonPress;
   const bool leaving = event->type() == QEvent::Leave;
   // A disabled button keeps whatever colour it had, hover included, until it is enabled again.
   if (button != nullptr && (entering || leaving) && button->isEnabled() &&

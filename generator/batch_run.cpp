@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -76,6 +77,60 @@ std::optional<std::string> home_of(const std::string& user) {
   return std::nullopt;
 #endif
 }
+
+#ifndef _WIN32
+// Walks `rest` on from the resolved folder `done`, replacing each symbolic link by its target
+// and each ".." by the parent of what came before it. A part that does not exist ends nothing: a
+// link whose target is missing still leads there, so a dangling link is named by its target.
+// Each link is read once (`links` holds its result, or nothing while it is being followed); a
+// loop of links leaves the rest as written. Returns false when a loop stopped the walk.
+bool follow_links(fs::path& done, const fs::path& rest,
+                  std::map<fs::path, std::optional<fs::path>>& links) {
+  if (rest.has_root_directory()) done = rest.root_path();
+  const fs::path relative = rest.relative_path();
+  const std::vector<fs::path> parts(relative.begin(), relative.end());
+  auto keep_rest = [&](std::size_t from) {
+    for (std::size_t k = from; k < parts.size(); ++k) {
+      if (!parts[k].empty()) done /= parts[k];
+    }
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const fs::path& name = parts[i];
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      done = done.parent_path();
+      continue;
+    }
+    fs::path next = done / name;
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(next, ec))) {
+      done = std::move(next);
+      continue;
+    }
+    if (const auto seen = links.find(next); seen != links.end()) {
+      if (seen->second) {
+        done = *seen->second;
+        continue;
+      }
+      done = std::move(next);
+      keep_rest(i + 1);
+      return false;
+    }
+    const fs::path target = fs::read_symlink(next, ec);
+    if (ec) {
+      done = std::move(next);
+      continue;
+    }
+    links[next] = std::nullopt;
+    if (!follow_links(done, target, links)) {
+      keep_rest(i + 1);
+      return false;
+    }
+    links[next] = done;
+  }
+  return true;
+}
+#endif
 
 enum class Outcome { ok, skipped, failed };
 
@@ -370,9 +425,15 @@ fs::path resolve_folder(const std::string& arg) {
   fs::path p = expand_user(arg);
   if (p.empty()) p = ".";
   const fs::path absolute = fs::absolute(p);
+#ifdef _WIN32
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(absolute, ec);
   if (ec) resolved = absolute.lexically_normal();
+#else
+  fs::path resolved = absolute.root_path();
+  std::map<fs::path, std::optional<fs::path>> links;
+  follow_links(resolved, absolute.relative_path(), links);
+#endif
   // A trailing separator on a part that does not exist survives the resolution; drop it.
   if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
   return resolved;
@@ -417,7 +478,7 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
       fonts = iter_font_files(input_root);
     }
     if (a.one && !a.one->empty()) {
-      const std::string key = to_lower(*a.one);
+      const std::string key = lower_key_text(*a.one);
       std::erase_if(fonts, [&](const fs::path& font) { return !name_filter_keeps(font, key); });
     }
     const fs::path output_root = a.inplace ? input_root : resolve_folder(a.output);

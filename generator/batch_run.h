@@ -18,8 +18,8 @@ std::filesystem::path path_from_arg(const std::string& arg);
 // when the home folder cannot be determined.
 std::filesystem::path expand_user(const std::string& arg);
 
-// The argument expanded, made absolute, with symbolic links and ".." resolved as far as the path
-// exists; an empty argument is the current folder.
+// The argument expanded, made absolute, with symbolic links (a dangling one too, which names its
+// missing target) and ".." resolved; an empty argument is the current folder.
 std::filesystem::path resolve_folder(const std::string& arg);
 
 struct BatchCounts {

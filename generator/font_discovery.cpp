@@ -1,8 +1,10 @@
 #include "font_discovery.h"
 
 #include <sys/stat.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <numeric>
 #include <optional>
@@ -84,7 +86,39 @@ bool has_font_extension(const fs::path& p) {
   return std::find(std::begin(FONT_EXTS), std::end(FONT_EXTS), ext) != std::end(FONT_EXTS);
 }
 
-std::string font_sort_key(const fs::path& p) { return to_lower(path_text(p)); }
+std::string lower_key_text(std::string_view bytes) {
+  std::string key;
+  std::size_t run_start = 0;  // the valid UTF-8 not yet lower-cased
+  auto flush = [&](std::size_t end) {
+    if (end > run_start) key += to_lower(bytes.substr(run_start, end - run_start));
+  };
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto n = static_cast<std::int32_t>(bytes.size());
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(data, i, n, c);
+    if (c >= 0) continue;
+    flush(static_cast<std::size_t>(start));
+    for (std::int32_t k = start; k < i; ++k) {
+      const char32_t escape = 0xDC00 + data[k];
+      key += static_cast<char>(0xED);
+      key += static_cast<char>(0x80 | ((escape >> 6) & 0x3F));
+      key += static_cast<char>(0x80 | (escape & 0x3F));
+    }
+    run_start = static_cast<std::size_t>(i);
+  }
+  flush(bytes.size());
+  return key;
+}
+
+std::string font_sort_key(const fs::path& p) {
+#ifdef _WIN32
+  return to_lower(path_text(p));
+#else
+  return lower_key_text(p.native());
+#endif
+}
 
 fs::path relative_output(const fs::path& src, const fs::path& input_root,
                          const fs::path& output_root) {
@@ -106,8 +140,8 @@ fs::path relative_output(const fs::path& src, const fs::path& input_root,
 
 bool name_filter_keeps(const fs::path& font, std::string_view lower_key) {
   if (lower_key.empty()) return true;
-  return to_lower(path_text(font.filename())).find(lower_key) != std::string::npos ||
-         to_lower(path_text(font)).find(lower_key) != std::string::npos;
+  return font_sort_key(font.filename()).find(lower_key) != std::string::npos ||
+         font_sort_key(font).find(lower_key) != std::string::npos;
 }
 
 std::vector<fs::path> iter_font_files(const fs::path& root) {

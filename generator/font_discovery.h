@@ -22,6 +22,12 @@ std::filesystem::path file_stem(const std::filesystem::path& p);
 // Whether the file name has one of FONT_EXTS in any letter case.
 bool has_font_extension(const std::filesystem::path& p);
 
+// Text lower-cased with the full Unicode mapping, for sorting and filtering. A byte that is not
+// part of valid UTF-8 (file names are bytes off Windows) stands for the code point U+DC80 plus its
+// value, in UTF-8's three-byte form: it keeps its place among characters by that code point and
+// never matches a "?" or U+FFFD typed in a filter.
+std::string lower_key_text(std::string_view bytes);
+
 // The key fonts are sorted by: the full path text, lower-cased; compared byte-wise, which for
 // UTF-8 is code point order.
 std::string font_sort_key(const std::filesystem::path& p);

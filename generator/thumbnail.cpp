@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -109,9 +110,9 @@ RgbImage decode_jpeg(const unsigned char* data, std::size_t size) {
   RgbImage image;
   try {
     image = RgbImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     jpeg_destroy_decompress(&info);
-    throw;
+    throw PreviewError("cannot decode JPEG: picture too large");
   }
   if (!read_rows(&info, &trap, image.pixels.data())) {
     throw PreviewError(std::string("cannot decode JPEG: ") + trap.text);

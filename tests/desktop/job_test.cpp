@@ -223,6 +223,8 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
     QTest::mouseClick(app().start_btn, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
     EXPECT_FALSE(app().start_btn->isEnabled());
+    // The click left the button under the pointer in its hover colour, kept while disabled.
+    EXPECT_EQ(app().start_btn->grab().toImage().pixelColor(1, 1), QColor(ACCENT_HOVER));
     QTest::mouseClick(app().stop_btn, Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_EQ(status(), u("正在停止…"));

@@ -137,8 +137,16 @@ TEST_F(WindowTest, window_is_placed_sized_and_titled) {
   EXPECT_TRUE(w.app.start_btn->isEnabled());
   EXPECT_FALSE(w.app.stop_btn->isEnabled());
   EXPECT_TRUE(w.app.open_btn->isEnabled());
-  // Everything fits the window's inside.
+  // Everything fits the window's inside, and a whole page's thumbnail fits the preview pane.
   EXPECT_LE(w.root.minimumSizeHint().height(), WINDOW_MIN_H);
+  EXPECT_GE(w.app.preview_label->width(), 320);
+  EXPECT_GE(w.app.preview_label->height(), 288);
+  // File names and paths are shown as they are, never read as markup.
+  const QString bold_name = QStringLiteral("<b>x</b>.ttf");
+  for (QLabel* label : {w.app.status_label, w.app.preview_label}) {
+    label->setText(bold_name);
+    EXPECT_GT(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(bold_name) - 2);
+  }
 }
 
 QColor background_of(QPushButton* button) { return button->grab().toImage().pixelColor(1, 1); }

@@ -298,10 +298,22 @@ TEST(generate_font_previews, empty_folder_prints_header_and_summary_only) {
 
 TEST(generate_font_previews, missing_input_is_reported_alone_with_status_1) {
   TempDir t;
-  const ToolRun r = run_tool({"missing/../gone", "-o", "out"}, t.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "找不到输入目录: " + (t.path / "gone").string() + "\n");
-  EXPECT_EQ(r.err, "");
+  fs::create_symlink("missing/x.ttf", t.path / "dangling.ttf");  // named by its target
+  fs::create_symlink("loop_b", t.path / "loop_a");
+  fs::create_symlink("loop_a", t.path / "loop_b");
+  const std::pair<const char*, fs::path> cases[] = {
+      {"missing/../gone", t.path / "gone"},
+      {"dangling.ttf", t.path / "missing/x.ttf"},
+      {"dangling.ttf/../y", t.path / "missing/y"},
+      {"loop_a/x", t.path / "loop_a/x"},
+  };
+  for (const auto& [arg, shown] : cases) {
+    SCOPED_TRACE(arg);
+    const ToolRun r = run_tool({arg, "-o", "out"}, t.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "找不到输入目录: " + shown.string() + "\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST(generate_font_previews, skips_existing_pages_of_any_kind_and_fails_broken_fonts) {

@@ -88,10 +88,15 @@ TEST(iter_font_files, finds_fonts_at_every_depth_sorted_by_lower_cased_path) {
 
 TEST(iter_font_files, sorts_by_code_point_not_by_folder) {
   TempDir t;
-  // "é" (U+00E9) sorts after "z"; "Z" lower-cases before "z"+1; "中" after both.
-  for (const char* rel : {"中/a.ttf", "é.ttf", "Zb.ttf", "za.ttf", "z/a.ttf"}) t.file(rel);
-  const std::vector<fs::path> want = {t.path / "z/a.ttf", t.path / "za.ttf", t.path / "Zb.ttf",
-                                      t.path / "é.ttf", t.path / "中/a.ttf"};
+  // "é" (U+00E9) sorts after "z"; "Z" lower-cases before "z"+1; "中" after both. A byte that is
+  // not UTF-8 counts as U+DC80 plus its value: after "中", before the private-use U+E000.
+  for (const char* rel :
+       {"中/a.ttf", "é.ttf", "Zb.ttf", "za.ttf", "z/a.ttf", "\xee\x80\x80.ttf", "\xff.ttf"}) {
+    t.file(rel);
+  }
+  const std::vector<fs::path> want = {
+      t.path / "z/a.ttf",  t.path / "za.ttf",   t.path / "Zb.ttf",          t.path / "é.ttf",
+      t.path / "中/a.ttf", t.path / "\xff.ttf", t.path / "\xee\x80\x80.ttf"};
   EXPECT_EQ(gfp::iter_font_files(t.path), want);
 }
 
@@ -188,17 +193,27 @@ TEST(name_filter, matches_lower_cased_key_in_name_or_path) {
     const char8_t* key;
     bool keep;
   };
-  const Case cases[] = {{u8"/f/楷体/kai.ttf", u8"kai", true}, {u8"/f/KaiTi/x.otf", u8"kai", true},
-                        {u8"/f/Song/KAI.otf", u8"kai", true}, {u8"/f/Song/x.otf", u8"kai", false},
-                        {u8"/f/Song/x.otf", u8"", true},      {u8"/f/Song/x.otf", u8"/f/", true},
-                        {u8"/f/x/Maß.ttf", u8"ß", true},      {u8"/f/x/Maß.ttf", u8"mass", false},
-                        {u8"/f/楷体/kai.ttf", u8"楷", true},  {u8"/f/x/İ.ttf", u8"i̇", true}};
+  const Case cases[] = {{u8"/f/楷体/kai.ttf", u8"kai", true},
+                        {u8"/f/KaiTi/x.otf", u8"kai", true},
+                        {u8"/f/Song/KAI.otf", u8"kai", true},
+                        {u8"/f/Song/x.otf", u8"kai", false},
+                        {u8"/f/Song/x.otf", u8"", true},
+                        {u8"/f/Song/x.otf", u8"/f/", true},
+                        {u8"/f/x/Maß.ttf", u8"ß", true},
+                        {u8"/f/x/Maß.ttf", u8"mass", false},
+                        {u8"/f/楷体/kai.ttf", u8"楷", true},
+                        {u8"/f/x/İ.ttf", u8"i̇", true},
+                        {u8"/f/Song/KAI.otf", u8"Kai", true},
+                        // bytes that are not UTF-8 match only themselves
+                        {u8"/f/x/A\xff.ttf", u8"a\xff", true},
+                        {u8"/f/x/A\xff.ttf", u8"?", false},
+                        {u8"/f/x/A\xff.ttf", u8"\ufffd", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(reinterpret_cast<const char*>(c.font));
     const std::u8string_view key(c.key);
-    EXPECT_EQ(gfp::name_filter_keeps(
-                  fs::path(c.font),
-                  std::string_view(reinterpret_cast<const char*>(key.data()), key.size())),
+    EXPECT_EQ(gfp::name_filter_keeps(fs::path(c.font),
+                                     gfp::lower_key_text(std::string_view(
+                                         reinterpret_cast<const char*>(key.data()), key.size()))),
               c.keep);
   }
 }
