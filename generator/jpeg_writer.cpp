@@ -61,7 +61,8 @@ void install_table(JHUFF_TBL* slot, const HuffmanTable& table) {
 // Runs libjpeg over the rows; every local is trivial because error_exit longjmps back here.
 // Returns the number of bytes written to dest->data, or 0 on failure (text in trap->text).
 std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* dest,
-                       const RgbImage& image, JSAMPROW* rows, Coding coding) {
+                       const RgbImage& image, JSAMPROW* rows, Coding coding,
+                       const HuffmanTable* symbol_tables) {
   if (setjmp(trap->jump)) {
     jpeg_destroy_compress(info);
     return 0;
@@ -83,8 +84,8 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
   info->optimize_coding = coding == Coding::optimize ? TRUE : FALSE;
   if (coding == Coding::symbol_codes) {
     for (int t = 0; t < 2; ++t) {
-      install_table(info->dc_huff_tbl_ptrs[t], symbol_code_table(true));
-      install_table(info->ac_huff_tbl_ptrs[t], symbol_code_table(false));
+      install_table(info->dc_huff_tbl_ptrs[t], symbol_tables[0]);
+      install_table(info->ac_huff_tbl_ptrs[t], symbol_tables[1]);
     }
   }
   for (int c = 0; c < info->num_components; ++c) {
@@ -123,6 +124,7 @@ LibjpegOutput encode_with_libjpeg(const RgbImage& image, Coding coding) {
     rows[static_cast<std::size_t>(y)] =
         const_cast<JSAMPLE*>(image.pixels.data()) + static_cast<std::size_t>(y) * image.width * 3;
   }
+  const HuffmanTable symbol_tables[] = {symbol_code_table(true), symbol_code_table(false)};
   GrowingDest dest{};
   dest.capacity = static_cast<std::size_t>(image.width) * image.height / 2 + 4096;
   dest.data = static_cast<unsigned char*>(std::malloc(dest.capacity));
@@ -130,7 +132,7 @@ LibjpegOutput encode_with_libjpeg(const RgbImage& image, Coding coding) {
   jpeg_compress_struct info{};
   JpegTrap trap{};
   LibjpegOutput out;
-  out.size = encode_rgb(&info, &trap, &dest, image, rows.data(), coding);
+  out.size = encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables);
   out.data.reset(dest.data);  // the block may have moved while libjpeg wrote
   if (out.size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
   return out;
