@@ -118,6 +118,7 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
                     int rows, std::ptrdiff_t pitch, Rgb color) {
   const int col0 = std::max(0, -x), col1 = std::min(width, image.width - x);
   const int row0 = std::max(0, -y), row1 = std::min(rows, image.height - y);
+  if (col0 >= col1 || row0 >= row1) return;  // wholly outside the picture
   for (int r = row0; r < row1; ++r) {
     const std::uint8_t* src = coverage + r * pitch;
     std::uint8_t* dst = pixel_at(image, x + col0, y + r);

@@ -24,7 +24,7 @@ constexpr Box PRINT_BUTTON{MARGIN_X, 14, 90, 38};
 constexpr Box INSTALL_BUTTON{98, 14, 176, 38};
 constexpr int HEADER_Y[] = {50, 70, 90};
 constexpr int SEPARATOR_Y[] = {112, 180};
-constexpr int CHARSET_UPPER_Y = 122;
+constexpr int CHARSET_LINE1_Y = 122;
 constexpr int CHARSET_LINE2_Y = 150;
 constexpr int CHARSET_GAP = 28;  // between the lower- and upper-case alphabets
 constexpr int WATERFALL_TOP = 188;
@@ -164,11 +164,11 @@ RgbImage draw_page(const FontMeta& meta, Font& header_font, Font& label_font, Fo
   preview_font.set_size(CHARSET_PX);
   const TextRun lower = layout_text(preview_font, CHARSET_LOWER, page.width - MARGIN_X);
   const PenPoint lower_pen =
-      anchor_pen(preview_font, lower, MARGIN_X, CHARSET_UPPER_Y, Anchor::left_ascender);
+      anchor_pen(preview_font, lower, MARGIN_X, CHARSET_LINE1_Y, Anchor::left_ascender);
   draw_run(page, lower, lower_pen.x, lower_pen.baseline, FG);
   // The ink box's right edge is already at least the advance width.
   const int upper_x = MARGIN_X + lower.ink_box().right + CHARSET_GAP;
-  draw_text(page, preview_font, upper_x, CHARSET_UPPER_Y, CHARSET_UPPER, FG);
+  draw_text(page, preview_font, upper_x, CHARSET_LINE1_Y, CHARSET_UPPER, FG);
   draw_text(page, preview_font, MARGIN_X, CHARSET_LINE2_Y, CHARSET_LINE2, FG);
 
   draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[1], LINE_COLOR);

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,17 +33,23 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    set(name, value.c_str());
   }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+  ~ScopedEnv() { set(name_, old_ ? old_->c_str() : nullptr); }
 
  private:
+  static void set(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");  // an empty value removes the variable
+#else
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+#endif
+  }
+
   const char* name_;
   std::optional<std::string> old_;
 };
@@ -138,10 +143,10 @@ TEST(pt_to_px, rounds_ties_to_even_and_never_gives_zero) {
   struct Case {
     int pt, dpi, px;
   };
-  const Case cases[] = {{8, 96, 11},  {9, 96, 12},  {12, 96, 16}, {16, 96, 21}, {18, 96, 24},
-                        {24, 96, 32}, {36, 96, 48}, {48, 96, 64}, {60, 96, 80}, {72, 96, 96},
-                        {9, 12, 2},   {15, 12, 2},  {21, 12, 4},  {3, 12, 1},   {0, 96, 1},
-                        {-5, 96, 1},  {1, 1, 1}};
+  std::vector<Case> cases = {{8, 96, 11},  {9, 96, 12},  {12, 96, 16}, {16, 96, 21}, {18, 96, 24},
+                             {24, 96, 32}, {36, 96, 48}, {48, 96, 64}, {60, 96, 80}, {72, 96, 96},
+                             {9, 12, 2},   {15, 12, 2},  {21, 12, 4},  {3, 12, 1},   {0, 96, 1},
+                             {-5, 96, 1},  {1, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.pt) + " pt at " + std::to_string(c.dpi) + " dpi");
     EXPECT_EQ(pt_to_px(c.pt, c.dpi), c.px);
@@ -358,6 +363,14 @@ TEST(waterfall, tall_face_stops_after_the_line_that_passes_the_limit) {
   EXPECT_LE(lines.back().y, 712);
   EXPECT_EQ(ink_bands(page, 12, 48, 181, 720).size(), lines.size());
   EXPECT_FALSE(ink_bands(page, 48, 800, lines.back().y, 720).empty());
+
+  // On the whole page its lower-case alphabet alone is wider than the page: the capitals start
+  // beyond the right edge and nothing wraps onto another line.
+  const RgbImage whole = draw_page(META, fonts.ui, fonts.face);
+  fonts.face.set_size(21);
+  EXPECT_GT(12 + layout_text(fonts.face, CHARSET_LOWER).ink_box().right + 28, CANVAS_W);
+  EXPECT_EQ(whole.width, CANVAS_W);
+  EXPECT_EQ(whole.height, CANVAS_H);
 }
 
 TEST(page, pages_drawn_on_several_threads_match_one_drawn_alone) {
@@ -445,10 +458,10 @@ TEST(temporary_path, replaces_the_last_extension) {
     const char* out;
     const char* tmp;
   };
-  const Case cases[] = {{"out/A.JPG", "out/A.tmp.jpg"}, {"a.b.JPG", "a.b.tmp.jpg"},
-                        {"out/A", "out/A.tmp.jpg"},     {".JPG", ".JPG.tmp.jpg"},
-                        {"..JPG", "..JPG.tmp.jpg"},     {"a..JPG", "a..tmp.jpg"},
-                        {"x.d/A", "x.d/A.tmp.jpg"}};
+  std::vector<Case> cases = {{"out/A.JPG", "out/A.tmp.jpg"}, {"a.b.JPG", "a.b.tmp.jpg"},
+                             {"out/A", "out/A.tmp.jpg"},     {".JPG", ".JPG.tmp.jpg"},
+                             {"..JPG", "..JPG.tmp.jpg"},     {"a..JPG", "a..tmp.jpg"},
+                             {"x.d/A", "x.d/A.tmp.jpg"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
     EXPECT_EQ(temporary_path(c.out), fs::path(c.tmp));
@@ -484,8 +497,6 @@ TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
   write_text(dir / "blocker", "a file where a folder should be");
   fs::create_directories(dir / "taken" / "A.JPG");
   fs::create_directories(dir / "tmp-folder" / "A.tmp.jpg");
-  fs::create_directories(dir / "full");
-  fs::create_symlink("/dev/full", dir / "full" / "A.tmp.jpg");
 
   const std::string not_a_font = failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
   ASSERT_NE(not_a_font, "(no failure)");
@@ -496,18 +507,25 @@ TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
     std::string message_start;
     bool temporary_left;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"not a font", dir / "not-a-font.ttf", dir / "new" / "A.JPG", not_a_font, false},
       {"folder path is a file", font, dir / "blocker" / "A.JPG",
        "cannot create the folder " + (dir / "blocker").string() + ": ", false},
       {"a folder stands at the target", font, dir / "taken" / "A.JPG",
        "cannot rename " + (dir / "taken" / "A.tmp.jpg").string() + " to ", true},
       {"a folder stands at the temporary path", font, dir / "tmp-folder" / "A.JPG",
-       "cannot write " + (dir / "tmp-folder" / "A.tmp.jpg").string() + ": Is a directory", true},
+       "cannot write " + (dir / "tmp-folder" / "A.tmp.jpg").string() + ": ", true},
+  };
+#ifdef __linux__
+  // Writes to /dev/full fail with ENOSPC, as on a full disk; the half-written temporary file is
+  // removed.
+  fs::create_directories(dir / "full");
+  fs::create_symlink("/dev/full", dir / "full" / "A.tmp.jpg");
+  cases.push_back(
       {"the disk is full", font, dir / "full" / "A.JPG",
        "cannot write " + (dir / "full" / "A.tmp.jpg").string() + ": No space left on device",
-       false},
-  };
+       false});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string message = failure_of([&] { render_preview(c.font, c.out); });
