@@ -363,6 +363,7 @@ TEST_F(font_meta_files, full_name_falls_back_to_family_then_typographic_then_ste
        "SimKai",
        "Version 1.0"},
       {"no.records.ttf", {}, "no.records", "Version 1.0"},
+      {".ttf", {}, ".ttf", "Version 1.0"},  // a leading dot starts no extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
