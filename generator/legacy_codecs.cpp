@@ -1,5 +1,6 @@
 #include "legacy_codecs.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <span>
@@ -12,6 +13,14 @@ namespace generate_font_previews {
 namespace {
 
 #include "mac_codepages.inc"
+
+// A two-byte code that the code page reads otherwise than iconv does.
+struct CodeOverride {
+  std::uint16_t code;
+  char32_t code_point;  // 0: the code is invalid
+};
+
+#include "cjk_overrides.inc"
 
 bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -76,6 +85,7 @@ struct DoubleByteCodePage {
   unsigned char single_min, single_max;  // one-byte characters above ASCII (0, 0 for none)
   std::span<const ExtraByte> extras;
   bool private_use_is_invalid = false;  // converter fills unassigned codes with private use
+  std::span<const CodeOverride> overrides = {};  // sorted by code
 };
 
 // Apple's Macintosh CJK code pages are the Windows-era ones plus a few one-byte characters
@@ -92,14 +102,16 @@ constexpr ExtraByte MAC_CHINESE_SIMPLIFIED_EXTRAS[] = {
 // glibc's SHIFT_JIS is JIS X 0208 only and its GB2312, BIG5 and EUC-KR are the plain national
 // sets, so records that use a vendor extension (CP932, GBK, CP950, UHC) fail as they should.
 // ASCII bytes never reach iconv: SHIFT_JIS would turn "\" and "~" into yen and overline, and
-// JOHAB "\" into won, where fonts mean plain ASCII.
+// JOHAB "\" into won, where fonts mean plain ASCII. Where glibc's tables read a code otherwise
+// than the reference tables do (a few Big5 symbols, Big5's kana and Cyrillic rows and the ETEN
+// codes it adds, Johab's lone jamo), the generated overrides decide.
 constexpr DoubleByteCodePage SHIFT_JIS{"SHIFT_JIS", 0x81, 0xFC, 0xA1, 0xDF, {}};
 constexpr DoubleByteCodePage GB2312{"GB2312", 0xA1, 0xFE, 0, 0, {}};
-// glibc's BIG5 maps codes that Big5 leaves unassigned (0xC6A1-0xC8FE) to private-use
+// glibc's BIG5 maps codes that Big5 leaves unassigned (0xC7FD-0xC8FE) to private-use
 // characters; those count as invalid.
-constexpr DoubleByteCodePage BIG5{"BIG5", 0xA1, 0xF9, 0, 0, {}, true};
-constexpr DoubleByteCodePage WANSUNG{"EUC-KR", 0xA1, 0xFE, 0, 0, {}};
-constexpr DoubleByteCodePage JOHAB{"JOHAB", 0x84, 0xF9, 0, 0, {}};
+constexpr DoubleByteCodePage BIG5{"BIG5", 0xA1, 0xF9, 0, 0, {}, true, BIG5_OVERRIDES};
+constexpr DoubleByteCodePage WANSUNG{"EUC-KR", 0xA1, 0xFE, 0, 0, {}, false, WANSUNG_OVERRIDES};
+constexpr DoubleByteCodePage JOHAB{"JOHAB", 0x84, 0xF9, 0, 0, {}, false, JOHAB_OVERRIDES};
 constexpr DoubleByteCodePage MAC_JAPANESE{"SHIFT_JIS", 0x81, 0xFC, 0xA1, 0xDF, MAC_JAPANESE_EXTRAS};
 constexpr DoubleByteCodePage MAC_CHINESE_TRADITIONAL{"BIG5", 0xA1, 0xF9,
                                                      0,      0,    MAC_CHINESE_TRADITIONAL_EXTRAS};
@@ -159,12 +171,12 @@ std::optional<std::u32string> decode_double_byte(std::string_view bytes,
   std::size_t at = 0;
   // Characters iconv must read are gathered into runs; ASCII and Apple's extra bytes are
   // decoded here, which ends the current run.
-  const auto take_here = [&](char32_t c) {
+  const auto take_here = [&](char32_t c, std::size_t length = 1) {
     if (!convert_run(page, bytes.substr(run_start, at - run_start), out)) {
       return false;
     }
     out += c;
-    ++at;
+    at += length;
     run_start = at;
     return true;
   };
@@ -183,7 +195,16 @@ std::optional<std::u32string> decode_double_byte(std::string_view bytes,
     } else if (page.single_min && byte >= page.single_min && byte <= page.single_max) {
       ++at;
     } else if (byte >= page.lead_min && byte <= page.lead_max && at + 1 < bytes.size()) {
-      at += 2;
+      const auto code =
+          static_cast<std::uint16_t>(byte << 8 | static_cast<unsigned char>(bytes[at + 1]));
+      const auto found =
+          std::lower_bound(page.overrides.begin(), page.overrides.end(), code,
+                           [](const CodeOverride& o, std::uint16_t c) { return o.code < c; });
+      if (found == page.overrides.end() || found->code != code) {
+        at += 2;
+      } else if (!found->code_point || !take_here(found->code_point, 2)) {
+        return std::nullopt;
+      }
     } else {
       return std::nullopt;
     }

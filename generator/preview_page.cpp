@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "font_discovery.h"
 #include "ft_util.h"
 #include "jpeg_writer.h"
 #include "text_util.h"
@@ -195,14 +196,8 @@ RgbImage draw_page(const std::filesystem::path& font_path, int index) {
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& output_path) {
-  const std::filesystem::path::string_type name = output_path.filename().native();
-  std::size_t dot = name.rfind('.');
-  // A dot counts only with something other than dots before it: ".JPG" and "..JPG" have no
-  // extension.
-  if (dot != name.npos && name.find_first_not_of('.') >= dot) dot = name.npos;
-  std::filesystem::path::string_type stem = name.substr(0, dot);
   std::filesystem::path result = output_path;
-  result.replace_filename(std::filesystem::path(stem).concat(".tmp.jpg"));
+  result.replace_filename(file_stem(output_path).concat(".tmp.jpg"));
   return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,14 +39,15 @@ inline constexpr std::array<std::string_view, 5> UI_FONT_CANDIDATES{
     "C:\\Windows\\Fonts\\simhei.ttf", "C:\\Windows\\Fonts\\segoeui.ttf",
     "C:\\Windows\\Fonts\\tahoma.ttf"};
 
-// Points to whole pixels at dpi: rounded to nearest, ties to even, at least 1.
-constexpr int pt_to_px(int pt, int dpi = DPI) {
-  const long long scaled = static_cast<long long>(pt) * dpi;
-  if (scaled <= 0) return 1;
-  long long px = scaled / 72;
-  const long long rest = scaled % 72;
-  if (rest * 2 > 72 || (rest * 2 == 72 && px % 2 == 1)) ++px;
-  return static_cast<int>(px < 1 ? 1 : px);
+// Points to whole pixels at dpi: rounded to nearest, ties to even, at least 1. Sizes need not
+// be whole points; a product of x.5 pixels is exact in binary, so ties are seen as such.
+constexpr int pt_to_px(double pt, double dpi = DPI) {
+  const double scaled = pt * dpi / 72;
+  if (!(scaled >= 1)) return 1;  // NaN included
+  if (scaled >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  const auto whole = static_cast<int>(scaled);
+  const double rest = scaled - whole;
+  return whole + (rest > 0.5 || (rest == 0.5 && whole % 2 == 1) ? 1 : 0);
 }
 
 // The system UI font at size_px pixels: the first candidate that exists and loads, then

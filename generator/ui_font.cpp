@@ -27,6 +27,19 @@ std::string config_environment() {
   return key;
 }
 
+// Whether the configuration FONTCONFIG_FILE names, if it names one, exists and parses. Where it
+// does not, fontconfig would quietly fall back to its built-in font folders; a configuration
+// named on purpose, empty or missing, is taken at its word instead and gives no font.
+bool named_config_loads() {
+  const char* named = std::getenv("FONTCONFIG_FILE");
+  if (!named || !*named) return true;
+  FcConfig* probe = FcConfigCreate();
+  if (!probe) return false;
+  const bool parsed = FcConfigParseAndLoad(probe, nullptr, FcTrue) == FcTrue;
+  FcConfigDestroy(probe);
+  return parsed;
+}
+
 // Where fontconfig's best match for Simplified Chinese sans-serif text lies in this
 // configuration, or nothing.
 std::optional<FontSource> best_match(FcConfig* config) {
@@ -69,7 +82,7 @@ std::optional<FontSource> fontconfig_ui_font() {
   const std::lock_guard lock(state.mutex);
   std::string key = config_environment();
   if (!state.loaded || key != state.key) {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = named_config_loads() ? FcInitLoadConfigAndFonts() : nullptr;
     state.match = config ? best_match(config) : std::nullopt;
     if (config) FcConfigDestroy(config);
     state.key = std::move(key);

@@ -128,8 +128,11 @@ TEST(safe_unicode, decodes_each_code_page) {
       {"shift jis half-width katakana", 3, 2, 0x411, "\xB6\xC5", "ｶﾅ"},
       {"gb2312", 3, 3, 0x804, "\xCB\xCE\xCC\xE5", "宋体"},
       {"big5", 3, 4, 0x404, "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", "新細明體"},
+      {"big5 symbols", 3, 4, 0x404, "\xA1\x45\xA2\x44", "•¥"},
+      {"big5 kana and cyrillic rows", 3, 4, 0x404, "\xC6\xE7\xC7\xD1", "ゃи"},
       {"wansung", 3, 5, 0x412, "\xB1\xBC\xB8\xB2", "굴림"},
       {"johab", 3, 6, 0x412, "\x8A\x89\x9F\xB1", "굴림"},
+      {"johab lone jamo", 3, 6, 0x412, "\x84\x42\x84\x43", "ㄱㄲ"},
       {"mac roman", 1, 0, 0, "Caf\x8E \xA0", "Café †"},
       {"mac icelandic", 1, 0, 15, "\xA0", "Ý"},
       {"mac turkish", 1, 0, 17, "\xDA", "Ğ"},
@@ -167,6 +170,9 @@ TEST(safe_unicode, invalid_bytes_fall_back_to_lenient_utf16be) {
       {"shift jis user-defined area", 3, 2, "\xF0\x40", "\uF040"},
       {"cp932 NEC extension is not shift jis", 3, 2, "\x87\x40", "蝀"},
       {"big5 lone C1 byte", 3, 4, "\x80", std::nullopt},
+      {"eten extension is not big5", 3, 4, "\xF9\xD6", "\uF9D6"},
+      {"big5 code past the cyrillic rows", 3, 4, "\xC8\xA1", "좡"},
+      {"euc-kr filler alone", 3, 5, "\xA4\xD4", "ꓔ"},
       {"euc-kr C1 control bytes", 3, 5, "\x80\x41", "聁"},
       {"cp949 extension is not euc-kr", 3, 5, "\x81\x41", "腁"},
       {"truncated double byte character", 3, 3, "\xCB\xCE\xCC", "쯎"},
@@ -363,6 +369,7 @@ TEST_F(font_meta_files, full_name_falls_back_to_family_then_typographic_then_ste
        "SimKai",
        "Version 1.0"},
       {"no.records.ttf", {}, "no.records", "Version 1.0"},
+      {".ttf", {}, ".ttf", "Version 1.0"},  // a leading dot starts no extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -141,12 +141,15 @@ int whole_px(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
 
 TEST(pt_to_px, rounds_ties_to_even_and_never_gives_zero) {
   struct Case {
-    int pt, dpi, px;
+    double pt;
+    int dpi, px;
   };
-  std::vector<Case> cases = {{8, 96, 11},  {9, 96, 12},  {12, 96, 16}, {16, 96, 21}, {18, 96, 24},
-                             {24, 96, 32}, {36, 96, 48}, {48, 96, 64}, {60, 96, 80}, {72, 96, 96},
-                             {9, 12, 2},   {15, 12, 2},  {21, 12, 4},  {3, 12, 1},   {0, 96, 1},
-                             {-5, 96, 1},  {1, 1, 1}};
+  std::vector<Case> cases = {
+      {8, 96, 11},    {9, 96, 12},   {12, 96, 16},     {16, 96, 21},     {18, 96, 24},
+      {24, 96, 32},   {36, 96, 48},  {48, 96, 64},     {60, 96, 80},     {72, 96, 96},
+      {9, 12, 2},     {15, 12, 2},   {21, 12, 4},      {3, 12, 1},       {0, 96, 1},
+      {-5, 96, 1},    {1, 1, 1},     {1.5, 96, 2},     {0.375, 96, 1},   {1.875, 96, 2},
+      {2.625, 96, 4}, {7.5, 96, 10}, {10.125, 96, 14}, {11.625, 96, 16}, {0.8, 96, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.pt) + " pt at " + std::to_string(c.dpi) + " dpi");
     EXPECT_EQ(pt_to_px(c.pt, c.dpi), c.px);
@@ -400,9 +403,24 @@ std::string failure_of(auto&& action) {
 
 TEST(ui_font, no_font_anywhere_is_reported_as_none) {
   const fs::path dir = fresh_temp_dir("ui_none");
-  const ScopedEnv config("FONTCONFIG_FILE", empty_fontconfig(dir).string());
+  write_text(dir / "blank.conf", "");
   const FtLibrary library = new_ft_library();
-  EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }), "找不到系统界面字体: None");
+  // A configuration without fonts, an empty file and a missing one: none falls back to the
+  // system's font folders.
+  for (const fs::path& file : {empty_fontconfig(dir), dir / "blank.conf", dir / "missing.conf"}) {
+    SCOPED_TRACE(file.string());
+    const ScopedEnv config("FONTCONFIG_FILE", file.string());
+    EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }), "找不到系统界面字体: None");
+  }
+
+  // The configuration is looked up again once FONTCONFIG_FILE names another one.
+  fs::create_directories(dir / "fonts");
+  fs::copy_file(DEJAVU_SANS, dir / "fonts" / "only.ttf");
+  write_text(dir / "one-font.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
+                                        (dir / "fonts").string() + "</dir><cachedir>" +
+                                        (dir / "cache").string() + "</cachedir></fontconfig>\n");
+  const ScopedEnv config("FONTCONFIG_FILE", (dir / "one-font.conf").string());
+  EXPECT_EQ(load_ui_font(library.get(), 12).path(), dir / "fonts" / "only.ttf");
 }
 
 #ifndef _WIN32
