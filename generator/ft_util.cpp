@@ -48,25 +48,60 @@ FtLibrary new_ft_library() {
   return FtLibrary(raw);
 }
 
+namespace {
+
+// FreeType's stream callback: a read of count bytes at offset, or, with count 0, a seek that
+// fails (non-zero) past the end.
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* out,
+                          unsigned long count) {
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  const auto* source = static_cast<const FaceStream*>(stream->descriptor.pointer);
+  return source->file.read_at(offset, out, count);
+}
+
+// Opens face `index` (or, with -1, only counts the faces) from the mapped bytes or, when source
+// is given, through stream over its file; stream must outlive the face.
+FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* source,
+                  FT_StreamRec& stream, FT_Long index, FT_Face* face) {
+  if (!source) {
+    return FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                              static_cast<FT_Long>(bytes.size()), index, face);
+  }
+  stream = FT_StreamRec{};
+  stream.size = source->file.size();
+  stream.descriptor.pointer = source;
+  stream.read = read_stream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
+  return FT_Open_Face(library, &args, index, face);
+}
+
+}  // namespace
+
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
-  return open_face(library, MappedFile(path), path, index);
+  return open_face(library, MappedFile(path, FACE_MAP_LIMIT), path, index);
 }
 
 FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
                    int index) {
-  FontFace font{std::move(bytes), nullptr};
-  const auto* data = reinterpret_cast<const FT_Byte*>(font.bytes.data());
-  const auto size = static_cast<FT_Long>(font.bytes.size());
+  FontFace font{std::move(bytes), nullptr, nullptr};
+  if (!font.bytes.mapped()) {
+    font.stream.reset(new FaceStream{{}, std::move(font.bytes)});
+  }
   if (index < 0) {
     throw PreviewError(path_text(path) + ": face index " + std::to_string(index) + " is not valid");
   }
+  FaceStream* source = font.stream.get();
   FT_Face raw = nullptr;
-  const FT_Error error = FT_New_Memory_Face(library, data, size, index, &raw);
+  FT_StreamRec probe_stream{};
+  const FT_Error error =
+      open_raw(library, font.bytes, source, source ? source->stream : probe_stream, index, &raw);
   font.face.reset(raw);
   if (error == FT_Err_Invalid_Argument && index > 0) {
     // FreeType says only "invalid argument" for an index beyond the faces; count them.
     FT_Face probe = nullptr;
-    if (FT_New_Memory_Face(library, data, size, -1, &probe) == 0) {
+    if (open_raw(library, font.bytes, source, probe_stream, -1, &probe) == 0) {
       const FtFace counted(probe);
       throw PreviewError(path_text(path) + ": face index " + std::to_string(index) +
                          " is outside the font's " + std::to_string(counted->num_faces) +

@@ -4,10 +4,13 @@
 
 #include <ft2build.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include FT_FREETYPE_H
+#include FT_SYSTEM_H
 
 #include "c_handles.h"
 #include "mapped_file.h"
@@ -23,10 +26,22 @@ void ft_check(FT_Error error, std::string_view what);
 // A fresh FreeType library instance; one per thread.
 FtLibrary new_ft_library();
 
-// A face with the file bytes it reads from. The mapping is declared first so that the face,
-// which points into it, is destroyed before it.
+// An open file FreeType reads from by offset, for files too large to map.
+struct FaceStream {
+  FT_StreamRec stream{};
+  MappedFile file;
+};
+
+// Files up to this size are mapped whole; larger ones (CJK collections of 20 MB and more, of
+// which a page touches a small part) are read as FreeType asks for their parts.
+inline constexpr std::size_t FACE_MAP_LIMIT = std::size_t{4} << 20;
+
+// A face with the file it reads from: mapped bytes, or a stream over an open file when the
+// file was not mapped. Both are declared before the face, which reads from them, so that it is
+// destroyed first.
 struct FontFace {
   MappedFile bytes;
+  std::unique_ptr<FaceStream> stream;
   FtFace face;
 };
 
@@ -34,7 +49,8 @@ struct FontFace {
 // collection's faces, is a PreviewError naming the file.
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index);
 
-// As above, over bytes the caller already mapped from path (which names the file in messages).
+// As above, over a file the caller already opened from path (which names the file in messages);
+// an unmapped one is read through a stream.
 FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
                    int index);
 

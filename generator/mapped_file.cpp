@@ -27,7 +27,7 @@ namespace {
 }
 
 #ifndef _WIN32
-// Closes the descriptor when the constructor leaves, mapped or not; the mapping outlives it.
+// Closes the descriptor when the constructor leaves, unless it was kept; a mapping outlives it.
 struct Descriptor {
   int fd;
   ~Descriptor() {
@@ -36,9 +36,13 @@ struct Descriptor {
 };
 #endif
 
+constexpr std::size_t MAP_ALWAYS = static_cast<std::size_t>(-1);
+
 }  // namespace
 
-MappedFile::MappedFile(const std::filesystem::path& path) {
+MappedFile::MappedFile(const std::filesystem::path& path) : MappedFile(path, MAP_ALWAYS) {}
+
+MappedFile::MappedFile(const std::filesystem::path& path, [[maybe_unused]] std::size_t map_limit) {
 #ifdef _WIN32
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(path, "the file cannot be opened");
@@ -48,13 +52,18 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
   data_ = copy_.data();
   size_ = copy_.size();
 #else
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) fail(path, std::strerror(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) fail(path, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) fail(path, "not a regular file");
   if (info.st_size == 0) fail(path, "the file is empty");
   const auto length = static_cast<std::size_t>(info.st_size);
+  if (length > map_limit) {
+    descriptor_ = std::exchange(file.fd, -1);
+    size_ = length;
+    return;
+  }
   void* view = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (view == MAP_FAILED) fail(path, std::strerror(errno));
   data_ = static_cast<const std::uint8_t*>(view);
@@ -63,7 +72,9 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      descriptor_(std::exchange(other.descriptor_, -1)) {
 #ifdef _WIN32
   copy_ = std::move(other.copy_);
 #endif
@@ -74,6 +85,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    descriptor_ = std::exchange(other.descriptor_, -1);
 #ifdef _WIN32
     copy_ = std::move(other.copy_);
 #endif
@@ -88,9 +100,28 @@ void MappedFile::release() noexcept {
   copy_.clear();
 #else
   if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  if (descriptor_ >= 0) ::close(descriptor_);
 #endif
   data_ = nullptr;
   size_ = 0;
+  descriptor_ = -1;
+}
+
+std::size_t MappedFile::read_at(std::uint64_t offset, std::uint8_t* out,
+                                std::size_t count) const noexcept {
+  std::size_t got = 0;
+#ifndef _WIN32
+  while (descriptor_ >= 0 && got < count) {
+    const ssize_t n =
+        ::pread(descriptor_, out + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+#else
+  (void)offset, (void)out, (void)count;
+#endif
+  return got;
 }
 
 }  // namespace generate_font_previews

@@ -1,4 +1,5 @@
-// A whole file mapped read-only into memory for as long as its owner lives.
+// A whole file mapped read-only into memory for as long as its owner lives, or, past a size the
+// caller chooses, kept open to be read piece by piece.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,11 @@ class MappedFile {
  public:
   // Maps the file at path; an empty or unreadable file is a PreviewError naming the path.
   explicit MappedFile(const std::filesystem::path& path);
+  // As above, but a file larger than map_limit bytes is not mapped: it stays open, data() is
+  // null and read_at reads from it. Mapping a large file costs page-table updates for every
+  // part touched and, on unmapping, flushing the address caches of every processor running the
+  // process, which grows with the number of threads; reading copies only what is asked for.
+  MappedFile(const std::filesystem::path& path, std::size_t map_limit);
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;
   MappedFile(const MappedFile&) = delete;
@@ -22,12 +28,18 @@ class MappedFile {
   const std::uint8_t* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
+  bool mapped() const noexcept { return data_ != nullptr; }
+
+  // Reads up to count bytes at offset of a file that is not mapped; returns how many were read,
+  // fewer at the end of the file or when reading fails.
+  std::size_t read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count) const noexcept;
 
  private:
   void release() noexcept;
 
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  int descriptor_ = -1;
 #ifdef _WIN32
   // Windows keeps a plain copy: simple and correct, at the cost of reading the file once.
   std::vector<std::uint8_t> copy_;

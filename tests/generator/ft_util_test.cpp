@@ -83,3 +83,50 @@ TEST(open_face, failures_name_the_file_and_the_reason) {
     EXPECT_THAT(open_face_error(c.path, c.index), HasSubstr(c.want));
   }
 }
+
+// A file past the mapping limit is read through a stream: the same faces, the same glyphs and
+// the same failures as from its mapping.
+TEST(open_face, reads_an_unmapped_file_like_a_mapped_one) {
+  const auto dir = test_fonts::fresh_temp_dir("open_face_stream");
+  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_fonts::DEJAVU_SANS),
+                                          test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)};
+  test_fonts::write_collection(dir / "pair.ttc", faces);
+  std::ofstream(dir / "notes.ttf") << "this is not a font at all";
+  const gfp::FtLibrary library = gfp::new_ft_library();
+  // The outline of a glyph rendered at a size, as rows of coverage.
+  auto rendered = [&](const gfp::FontFace& font, char32_t c) {
+    FT_Face face = font.face.get();
+    gfp::ft_check(FT_Set_Pixel_Sizes(face, 0, 40), "size");
+    gfp::ft_check(FT_Load_Char(face, c, FT_LOAD_RENDER), "load");
+    const FT_Bitmap& b = face->glyph->bitmap;
+    std::string rows = std::to_string(b.width) + "x" + std::to_string(b.rows) + ":";
+    for (unsigned y = 0; y < b.rows; ++y) {
+      rows.append(reinterpret_cast<const char*>(b.buffer + y * b.pitch), b.width);
+    }
+    return rows;
+  };
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    const gfp::FontFace mapped = gfp::open_face(library.get(), dir / "pair.ttc", index);
+    const gfp::FontFace streamed = gfp::open_face(
+        library.get(), gfp::MappedFile(dir / "pair.ttc", 0), dir / "pair.ttc", index);
+    ASSERT_TRUE(mapped.bytes.mapped());
+    ASSERT_TRUE(streamed.stream);
+    EXPECT_FALSE(streamed.bytes.mapped());
+    EXPECT_STREQ(streamed.face->family_name, mapped.face->family_name);
+    EXPECT_EQ(streamed.face->num_glyphs, mapped.face->num_glyphs);
+    for (char32_t c : {U'g', U'Q', U'&'}) EXPECT_EQ(rendered(streamed, c), rendered(mapped, c));
+  }
+  auto streamed_error = [&](const gfp::fs::path& path, int index) -> std::string {
+    try {
+      gfp::open_face(library.get(), gfp::MappedFile(path, 0), path, index);
+    } catch (const gfp::PreviewError& e) {
+      return e.what();
+    }
+    return "no failure";
+  };
+  EXPECT_EQ(streamed_error(dir / "pair.ttc", 2), open_face_error(dir / "pair.ttc", 2));
+  EXPECT_THAT(streamed_error(dir / "pair.ttc", 2), HasSubstr("outside the font's 2 face(s)"));
+  EXPECT_EQ(streamed_error(dir / "notes.ttf", 0), open_face_error(dir / "notes.ttf", 0));
+  EXPECT_THAT(streamed_error(dir / "notes.ttf", 0), HasSubstr("cannot be read as a font ("));
+}
