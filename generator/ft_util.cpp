@@ -1,5 +1,7 @@
 #include "ft_util.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -55,8 +57,8 @@ namespace {
 unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* out,
                           unsigned long count) {
   if (count == 0) return offset > stream->size ? 1 : 0;
-  const auto* source = static_cast<const FaceStream*>(stream->descriptor.pointer);
-  return source->file.read_at(offset, out, count);
+  auto* source = static_cast<FaceStream*>(stream->descriptor.pointer);
+  return source->read(offset, out, count);
 }
 
 // Opens face `index` (or, with -1, only counts the faces) from the mapped bytes or, when source
@@ -78,6 +80,29 @@ FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* sourc
 }
 
 }  // namespace
+
+std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size_t count) {
+  // Whole tables (the character map, the metrics) are large reads and skip the blocks.
+  if (count > BLOCK) return file.read_at(offset, out, count);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    const std::uint64_t start = at - at % BLOCK;
+    std::size_t b = 0;
+    while (b < BLOCKS && !(block_size[b] > 0 && block_at[b] == start)) ++b;
+    if (b == BLOCKS) {
+      b = next_block;
+      next_block = (next_block + 1) % BLOCKS;
+      block_at[b] = start;
+      block_size[b] = file.read_at(start, blocks.get() + b * BLOCK, BLOCK);
+    }
+    if (at >= start + block_size[b]) break;  // the end of the file, or a failed read
+    const std::size_t n = std::min<std::size_t>(count - done, start + block_size[b] - at);
+    std::memcpy(out + done, blocks.get() + b * BLOCK + (at - start), n);
+    done += n;
+  }
+  return done;
+}
 
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
   return open_face(library, MappedFile(path, FACE_MAP_LIMIT), path, index);

@@ -4,7 +4,9 @@
 
 #include <ft2build.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,10 +28,22 @@ void ft_check(FT_Error error, std::string_view what);
 // A fresh FreeType library instance; one per thread.
 FtLibrary new_ft_library();
 
-// An open file FreeType reads from by offset, for files too large to map.
+// An open file FreeType reads from by offset, for files too large to map. FreeType reads such
+// a file in many small pieces close to each other (dictionaries, index entries, one glyph's
+// outline), so the last few 4 KiB blocks read stay at hand for as long as the face is open.
 struct FaceStream {
+  static constexpr std::size_t BLOCK = 4096;
+  static constexpr std::size_t BLOCKS = 8;
+
   FT_StreamRec stream{};
   MappedFile file;
+  std::unique_ptr<unsigned char[]> blocks{new unsigned char[BLOCK * BLOCKS]};
+  std::array<std::uint64_t, BLOCKS> block_at{};
+  std::array<std::size_t, BLOCKS> block_size{};  // 0: not read
+  std::size_t next_block = 0;
+
+  // Reads count bytes at offset, as many as the file has; returns how many.
+  std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t count);
 };
 
 // Files up to this size are mapped whole; larger ones (CJK collections of 20 MB and more, of
