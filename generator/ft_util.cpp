@@ -105,7 +105,7 @@ std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size
 }
 
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
-  return open_face(library, MappedFile(path, FACE_MAP_LIMIT), path, index);
+  return open_face(library, MappedFile(path, 0), path, index);
 }
 
 FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,

@@ -28,9 +28,9 @@ void ft_check(FT_Error error, std::string_view what);
 // A fresh FreeType library instance; one per thread.
 FtLibrary new_ft_library();
 
-// An open file FreeType reads from by offset, for files too large to map. FreeType reads such
-// a file in many small pieces close to each other (dictionaries, index entries, one glyph's
-// outline), so the last few 4 KiB blocks read stay at hand for as long as the face is open.
+// An open file FreeType reads from by offset. FreeType reads a file in many small pieces close
+// to each other (dictionaries, index entries, one glyph's outline), so the last few 4 KiB blocks
+// read stay at hand for as long as the face is open.
 struct FaceStream {
   static constexpr std::size_t BLOCK = 4096;
   static constexpr std::size_t BLOCKS = 8;
@@ -46,21 +46,20 @@ struct FaceStream {
   std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t count);
 };
 
-// Files up to this size are mapped whole; larger ones (CJK collections of 20 MB and more, of
-// which a page touches a small part) are read as FreeType asks for their parts.
-inline constexpr std::size_t FACE_MAP_LIMIT = std::size_t{4} << 20;
-
-// A face with the file it reads from: mapped bytes, or a stream over an open file when the
-// file was not mapped. Both are declared before the face, which reads from them, so that it is
-// destroyed first.
+// A face with the file it reads from: mapped bytes, or a stream over the open file. Both are
+// declared before the face, which reads from them, so that it is destroyed first.
 struct FontFace {
   MappedFile bytes;
   std::unique_ptr<FaceStream> stream;
   FtFace face;
 };
 
-// Opens face `index` of the font file at path. A file that is not a font, or an index beyond a
-// collection's faces, is a PreviewError naming the file.
+// Opens face `index` of the font file at path, read through a stream. A file that is not a
+// font, or an index beyond a collection's faces, is a PreviewError naming the file. Mapping the
+// file instead costs, for every page, page-table updates for each part touched and, on
+// unmapping, flushing the address caches of every processor running the process; with several
+// threads drawing pages that cost most of what the threads gained. Reading copies only what
+// FreeType asks for (for a 20 MB CJK collection, a few hundred kilobytes).
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index);
 
 // As above, over a file the caller already opened from path (which names the file in messages);

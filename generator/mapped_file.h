@@ -15,9 +15,7 @@ class MappedFile {
   // Maps the file at path; an empty or unreadable file is a PreviewError naming the path.
   explicit MappedFile(const std::filesystem::path& path);
   // As above, but a file larger than map_limit bytes is not mapped: it stays open, data() is
-  // null and read_at reads from it. Mapping a large file costs page-table updates for every
-  // part touched and, on unmapping, flushing the address caches of every processor running the
-  // process, which grows with the number of threads; reading copies only what is asked for.
+  // null and read_at reads from it (Windows always keeps the copy).
   MappedFile(const std::filesystem::path& path, std::size_t map_limit);
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;

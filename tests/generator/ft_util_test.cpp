@@ -51,7 +51,9 @@ TEST(open_face, reads_each_face_of_a_collection_and_keeps_its_bytes) {
   const gfp::FontFace second = gfp::open_face(library.get(), dir / "pair.ttc", 1);
   EXPECT_EQ(second.face->num_faces, 2);
   EXPECT_STREQ(second.face->family_name, "FreeSans");
-  EXPECT_EQ(second.face->stream->base, second.bytes.data());
+  // The face reads through the stream it owns, over the file kept open.
+  ASSERT_TRUE(second.stream);
+  EXPECT_EQ(second.face->stream, &second.stream->stream);
   const gfp::FontFace first = gfp::open_face(library.get(), dir / "pair.ttc", 0);
   EXPECT_STREQ(first.face->family_name, "DejaVu Sans");
 }
@@ -84,9 +86,8 @@ TEST(open_face, failures_name_the_file_and_the_reason) {
   }
 }
 
-// A file past the mapping limit is read through a stream: the same faces, the same glyphs and
-// the same failures as from its mapping.
-TEST(open_face, reads_an_unmapped_file_like_a_mapped_one) {
+// A file read through a stream gives the same faces, glyphs and failures as its mapping.
+TEST(open_face, reads_through_a_stream_like_a_mapping) {
   const auto dir = test_fonts::fresh_temp_dir("open_face_stream");
   const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_fonts::DEJAVU_SANS),
                                           test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)};
@@ -107,9 +108,9 @@ TEST(open_face, reads_an_unmapped_file_like_a_mapped_one) {
   };
   for (int index : {0, 1}) {
     SCOPED_TRACE(index);
-    const gfp::FontFace mapped = gfp::open_face(library.get(), dir / "pair.ttc", index);
-    const gfp::FontFace streamed = gfp::open_face(
-        library.get(), gfp::MappedFile(dir / "pair.ttc", 0), dir / "pair.ttc", index);
+    const gfp::FontFace mapped =
+        gfp::open_face(library.get(), gfp::MappedFile(dir / "pair.ttc"), dir / "pair.ttc", index);
+    const gfp::FontFace streamed = gfp::open_face(library.get(), dir / "pair.ttc", index);
     ASSERT_TRUE(mapped.bytes.mapped());
     ASSERT_TRUE(streamed.stream);
     EXPECT_FALSE(streamed.bytes.mapped());
@@ -117,16 +118,16 @@ TEST(open_face, reads_an_unmapped_file_like_a_mapped_one) {
     EXPECT_EQ(streamed.face->num_glyphs, mapped.face->num_glyphs);
     for (char32_t c : {U'g', U'Q', U'&'}) EXPECT_EQ(rendered(streamed, c), rendered(mapped, c));
   }
-  auto streamed_error = [&](const gfp::fs::path& path, int index) -> std::string {
+  auto mapped_error = [&](const gfp::fs::path& path, int index) -> std::string {
     try {
-      gfp::open_face(library.get(), gfp::MappedFile(path, 0), path, index);
+      gfp::open_face(library.get(), gfp::MappedFile(path), path, index);
     } catch (const gfp::PreviewError& e) {
       return e.what();
     }
     return "no failure";
   };
-  EXPECT_EQ(streamed_error(dir / "pair.ttc", 2), open_face_error(dir / "pair.ttc", 2));
-  EXPECT_THAT(streamed_error(dir / "pair.ttc", 2), HasSubstr("outside the font's 2 face(s)"));
-  EXPECT_EQ(streamed_error(dir / "notes.ttf", 0), open_face_error(dir / "notes.ttf", 0));
-  EXPECT_THAT(streamed_error(dir / "notes.ttf", 0), HasSubstr("cannot be read as a font ("));
+  EXPECT_EQ(open_face_error(dir / "pair.ttc", 2), mapped_error(dir / "pair.ttc", 2));
+  EXPECT_THAT(mapped_error(dir / "pair.ttc", 2), HasSubstr("outside the font's 2 face(s)"));
+  EXPECT_EQ(open_face_error(dir / "notes.ttf", 0), mapped_error(dir / "notes.ttf", 0));
+  EXPECT_THAT(mapped_error(dir / "notes.ttf", 0), HasSubstr("cannot be read as a font ("));
 }
