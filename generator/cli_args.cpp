@@ -56,8 +56,8 @@ std::vector<std::pair<std::string_view, const OptionSpec*>> option_strings() {
 }
 
 const OptionSpec* find_exact(std::string_view s) {
-  for (const auto& [name, spec] : option_strings()) {
-    if (name == s) return spec;
+  for (const auto& [name, option] : option_strings()) {
+    if (name == s) return option;
   }
   return nullptr;
 }
@@ -204,7 +204,7 @@ std::vector<std::string> usage_lines(const std::vector<std::string>& parts,
 }
 
 struct Token {
-  const OptionSpec* spec;  // nullptr: looks like an option but is none
+  const OptionSpec* option;  // nullptr: looks like an option but is none
   std::string option_string;
   std::optional<std::string> explicit_arg;
 };
@@ -225,11 +225,11 @@ bool looks_negative_number(std::string_view s) {
 // abbreviation that fits several options is a usage error.
 std::optional<Token> read_option(const std::string& arg) {
   if (arg.empty() || arg[0] != '-') return std::nullopt;
-  if (const OptionSpec* spec = find_exact(arg)) return Token{spec, arg, std::nullopt};
+  if (const OptionSpec* option = find_exact(arg)) return Token{option, arg, std::nullopt};
   if (arg.size() == 1) return std::nullopt;
   if (const std::size_t eq = arg.find('='); eq != arg.npos) {
-    if (const OptionSpec* spec = find_exact(std::string_view(arg).substr(0, eq))) {
-      return Token{spec, arg.substr(0, eq), arg.substr(eq + 1)};
+    if (const OptionSpec* option = find_exact(std::string_view(arg).substr(0, eq))) {
+      return Token{option, arg.substr(0, eq), arg.substr(eq + 1)};
     }
   }
   std::vector<Token> matches;
@@ -238,17 +238,17 @@ std::optional<Token> read_option(const std::string& arg) {
     const std::string prefix = arg.substr(0, eq);
     std::optional<std::string> value;
     if (eq != arg.npos) value = arg.substr(eq + 1);
-    for (const auto& [name, spec] : option_strings()) {
-      if (name.starts_with(prefix)) matches.push_back({spec, std::string(name), value});
+    for (const auto& [name, option] : option_strings()) {
+      if (name.starts_with(prefix)) matches.push_back({option, std::string(name), value});
     }
   } else {
     const std::string_view short_prefix =
         std::string_view(arg).substr(0, 1 + first_char_len(arg.substr(1)));
-    for (const auto& [name, spec] : option_strings()) {
+    for (const auto& [name, option] : option_strings()) {
       if (name == short_prefix) {
-        matches.push_back({spec, std::string(name), arg.substr(short_prefix.size())});
+        matches.push_back({option, std::string(name), arg.substr(short_prefix.size())});
       } else if (name.starts_with(arg)) {
-        matches.push_back({spec, std::string(name), std::nullopt});
+        matches.push_back({option, std::string(name), std::nullopt});
       }
     }
   }
@@ -390,7 +390,7 @@ ParsedArgs parse_args(std::span<const std::string> args, std::ostream& out, std:
         continue;
       }
       Token t = *tokens[i];
-      if (!t.spec) {
+      if (!t.option) {
         extras.push_back(args[i++]);
         continue;
       }
@@ -398,7 +398,7 @@ ParsedArgs parse_args(std::span<const std::string> args, std::ostream& out, std:
       std::vector<std::pair<const OptionSpec*, std::string>> actions;
       std::size_t next = i + 1;
       for (;;) {
-        const OptionSpec& o = *t.spec;
+        const OptionSpec& o = *t.option;
         const bool flag = o.metavar.empty();
         if (t.explicit_arg && flag) {
           const std::string& rest = *t.explicit_arg;
@@ -409,12 +409,12 @@ ParsedArgs parse_args(std::span<const std::string> args, std::ostream& out, std:
           actions.emplace_back(&o, "");
           const std::size_t len = first_char_len(rest);
           const std::string cluster_next = "-" + rest.substr(0, len);
-          const OptionSpec* spec = find_exact(cluster_next);
-          if (!spec) {
+          const OptionSpec* option = find_exact(cluster_next);
+          if (!option) {
             throw PreviewError("argument " + names_of(o) + ": ignored explicit argument " +
                                py_quoted(rest));
           }
-          t = {spec, cluster_next,
+          t = {option, cluster_next,
                rest.size() > len ? std::optional<std::string>(rest.substr(len)) : std::nullopt};
           continue;
         }
@@ -429,14 +429,14 @@ ParsedArgs parse_args(std::span<const std::string> args, std::ostream& out, std:
         }
         break;
       }
-      for (const auto& [spec, value] : actions) {
-        if (!spec->apply) {
+      for (const auto& [option, value] : actions) {
+        if (!option->apply) {
           out << format_help(width) << std::flush;
           parsed.exit_status = EXIT_OK;
           return parsed;
         }
-        if (std::string problem = spec->apply(a, value); !problem.empty()) {
-          throw PreviewError("argument " + names_of(*spec) + ": " + problem);
+        if (std::string problem = option->apply(a, value); !problem.empty()) {
+          throw PreviewError("argument " + names_of(*option) + ": " + problem);
         }
       }
       i = next;

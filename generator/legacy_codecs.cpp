@@ -86,6 +86,7 @@ struct DoubleByteCodePage {
   std::span<const ExtraByte> extras;
   bool private_use_is_invalid = false;  // converter fills unassigned codes with private use
   std::span<const CodeOverride> overrides = {};  // sorted by code
+  bool hangul_make_up = false;                   // reads 8-byte jamo sequences as one syllable
 };
 
 // Apple's Macintosh CJK code pages are the Windows-era ones plus a few one-byte characters
@@ -110,7 +111,8 @@ constexpr DoubleByteCodePage GB2312{"GB2312", 0xA1, 0xFE, 0, 0, {}};
 // glibc's BIG5 maps codes that Big5 leaves unassigned (0xC7FD-0xC8FE) to private-use
 // characters; those count as invalid.
 constexpr DoubleByteCodePage BIG5{"BIG5", 0xA1, 0xF9, 0, 0, {}, true, BIG5_OVERRIDES};
-constexpr DoubleByteCodePage WANSUNG{"EUC-KR", 0xA1, 0xFE, 0, 0, {}, false, WANSUNG_OVERRIDES};
+constexpr DoubleByteCodePage WANSUNG{"EUC-KR",          0xA1, 0xFE, 0, 0, {}, false,
+                                     WANSUNG_OVERRIDES, true};
 constexpr DoubleByteCodePage JOHAB{"JOHAB", 0x84, 0xF9, 0, 0, {}, false, JOHAB_OVERRIDES};
 constexpr DoubleByteCodePage MAC_JAPANESE{"SHIFT_JIS", 0x81, 0xFC, 0xA1, 0xDF, MAC_JAPANESE_EXTRAS};
 constexpr DoubleByteCodePage MAC_CHINESE_TRADITIONAL{"BIG5", 0xA1, 0xF9,
@@ -164,6 +166,32 @@ bool convert_run(const DoubleByteCodePage& page, std::string_view run, std::u32s
   return true;
 }
 
+// Wansung spells a syllable outside its 2,350 as the filler 0xA4D4 and three jamo codes
+// 0xA4xx: initial consonant, vowel and final consonant (the filler for none). The tables give
+// the jamo's place in Unicode's syllable composition for second bytes 0xA1-0xBE; -1 marks a
+// jamo that cannot stand there.
+constexpr std::array<signed char, 30> MAKE_UP_INITIAL = {0,  1,  -1, 2,  -1, -1, 3,  4,  5,  -1,
+                                                         -1, -1, -1, -1, -1, -1, 6,  7,  8,  -1,
+                                                         9,  10, 11, 12, 13, 14, 15, 16, 17, 18};
+constexpr std::array<signed char, 30> MAKE_UP_FINAL = {1,  2,  3,  4,  5,  6,  7,  -1, 8,  9,
+                                                       10, 11, 12, 13, 14, 15, 16, 17, -1, 18,
+                                                       19, 20, 21, 22, -1, 23, 24, 25, 26, 27};
+
+// The syllable of a make-up sequence starting at bytes[at], or 0 when it is not a valid one.
+char32_t hangul_make_up(std::string_view bytes, std::size_t at) {
+  if (at + 8 > bytes.size()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  if (byte(2) != 0xA4 || byte(4) != 0xA4 || byte(6) != 0xA4) return 0;
+  const auto jamo = [](const std::array<signed char, 30>& table, unsigned char b) {
+    return b >= 0xA1 && b <= 0xBE ? table[b - 0xA1] : -1;
+  };
+  const int initial = jamo(MAKE_UP_INITIAL, byte(3));
+  const int vowel = byte(5) >= 0xBF && byte(5) <= 0xD3 ? byte(5) - 0xBF : -1;
+  const int final = byte(7) == 0xD4 ? 0 : jamo(MAKE_UP_FINAL, byte(7));
+  if (initial < 0 || vowel < 0 || final < 0) return 0;
+  return static_cast<char32_t>(0xAC00 + (initial * 21 + vowel) * 28 + final);
+}
+
 std::optional<std::u32string> decode_double_byte(std::string_view bytes,
                                                  const DoubleByteCodePage& page) {
   std::u32string out;
@@ -194,6 +222,10 @@ std::optional<std::u32string> decode_double_byte(std::string_view bytes,
       if (!take_here(extra->code_point)) return std::nullopt;
     } else if (page.single_min && byte >= page.single_min && byte <= page.single_max) {
       ++at;
+    } else if (page.hangul_make_up && byte == 0xA4 && at + 1 < bytes.size() &&
+               static_cast<unsigned char>(bytes[at + 1]) == 0xD4) {
+      const char32_t syllable = hangul_make_up(bytes, at);
+      if (!syllable || !take_here(syllable, 8)) return std::nullopt;
     } else if (byte >= page.lead_min && byte <= page.lead_max && at + 1 < bytes.size()) {
       const auto code =
           static_cast<std::uint16_t>(byte << 8 | static_cast<unsigned char>(bytes[at + 1]));

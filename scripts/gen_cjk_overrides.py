@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes generator/cjk_overrides.inc: the two-byte codes of the Windows CJK code pages where
-glibc's iconv and Python's codecs disagree, with Python's reading (0 where Python rejects the
-code). Name records follow the code pages as Python reads them; iconv serves everything else.
+glibc's iconv departs from the published mapping tables (as Python's codecs carry them), with
+the published reading (0 where the table has no such code). iconv serves everything else.
 
 Run from the repository root on a glibc system; the output is committed.
 """
