@@ -105,7 +105,15 @@ std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size
 }
 
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
-  return open_face(library, MappedFile(path, 0), path, index);
+  MappedFile file(path, 0);
+  // FreeType unpacks a packed font (WOFF, WOFF2) whole into memory, and with a stream of ours it
+  // then never frees its own stream record over the unpacked bytes; such fonts are mapped.
+  unsigned char signature[4] = {};
+  if (!file.mapped() && file.read_at(0, signature, 4) == 4 &&
+      (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0)) {
+    file = MappedFile(path);
+  }
+  return open_face(library, std::move(file), path, index);
 }
 
 FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
