@@ -74,6 +74,15 @@ QLabel* make_label(QWidget* parent, const char* text, const char* colour, const 
   return label;
 }
 
+// A white card with a 1-pixel border; the object name keeps the style off its children.
+QFrame* make_card(QWidget* parent, const char* name) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(QString::fromLatin1(name));
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; }")
+                          .arg(QString::fromLatin1(name), qs(CARD_BG), qs(BORDER)));
+  return card;
+}
+
 // Paints a button in the given background, keeping its variant's text and pressed colours.
 void paint_button(QPushButton* button, const QString& background) {
   const QString fg = button->property(FG_PROPERTY).toString();
@@ -226,11 +235,7 @@ void FontPreviewApp::_build_ui() {
   auto* form_area = new QWidget(root);
   auto* form_box = new QVBoxLayout(form_area);
   form_box->setContentsMargins(18, 12, 18, 8);
-  auto* card = new QFrame(form_area);
-  card->setObjectName(QStringLiteral("form_card"));
-  card->setStyleSheet(
-      QStringLiteral("QFrame#form_card { background-color: %1; border: 1px solid %2; }")
-          .arg(qs(CARD_BG), qs(BORDER)));
+  QFrame* card = make_card(form_area, "form_card");
   form_box->addWidget(card);
   auto* grid = new QGridLayout(card);
   grid->setContentsMargins(16, 14, 16, 14);
@@ -336,11 +341,7 @@ void FontPreviewApp::_build_ui() {
   auto* bottom_area = new QWidget(root);
   auto* bottom_box = new QVBoxLayout(bottom_area);
   bottom_box->setContentsMargins(18, 0, 18, 16);
-  auto* preview_card = new QFrame(bottom_area);
-  preview_card->setObjectName(QStringLiteral("preview_card"));
-  preview_card->setStyleSheet(
-      QStringLiteral("QFrame#preview_card { background-color: %1; border: 1px solid %2; }")
-          .arg(qs(CARD_BG), qs(BORDER)));
+  QFrame* preview_card = make_card(bottom_area, "preview_card");
   auto* card_box = new QVBoxLayout(preview_card);
   card_box->setContentsMargins(0, 0, 0, 0);
   card_box->setSpacing(0);
