@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "catalog.h"
 #include "cli_args.h"
 #include "console.h"
 #include "font_discovery.h"
@@ -401,6 +402,23 @@ class ParallelRun {
   BatchCounts counts_;
 };
 
+// Writes the catalogue of the run's pictures and names it; a failure to write it is reported
+// and makes the run fail, but the pictures stay.
+bool write_run_catalog(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                       const fs::path& output_root, int jobs, std::ostream& out,
+                       std::ostream& err) {
+  try {
+    const fs::path page =
+        write_catalog(collect_catalog(fonts, input_root, output_root, jobs), output_root);
+    out << "索引: " << path_text(page) << std::endl;
+    return true;
+  } catch (const std::exception& e) {
+    out << "索引写入失败: " << sanitize_utf8(e.what()) << std::endl;
+    err << sanitize_utf8(e.what()) << std::endl;
+    return false;
+  }
+}
+
 }  // namespace
 
 fs::path path_from_arg(const std::string& arg) {
@@ -489,10 +507,14 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     const BatchCounts counts =
         run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
                   [](const fs::path& font, const fs::path& jpg) { render_preview(font, jpg); });
+    int status = counts.failed > 0 && counts.ok == 0 ? EXIT_FAILED : EXIT_OK;
+    if (a.catalog && !write_run_catalog(fonts, input_root, output_root, a.jobs, out, err)) {
+      status = EXIT_FAILED;
+    }
     out << '\n'
         << "成功 " << counts.ok << "，跳过 " << counts.skipped << "，失败 " << counts.failed
         << std::endl;
-    return counts.failed > 0 && counts.ok == 0 ? EXIT_FAILED : EXIT_OK;
+    return status;
   } catch (const std::exception& e) {
     err << sanitize_utf8(e.what()) << std::endl;
     return EXIT_FAILED;

@@ -39,6 +39,8 @@ const OptionSpec OPTIONS[] = {
     {"", "--inplace", "", "JPG 直接写到字体同一目录",
      [](CliArgs& a, const std::string&) { return a.inplace = true, std::string(); }},
     {"-j", "--jobs", "JOBS", "同时渲染的字体数（默认：CPU 核心数）", parse_jobs},
+    {"", "--catalog", "", "完成后写入可搜索的字体索引（index.html 和 index.json）",
+     [](CliArgs& a, const std::string&) { return a.catalog = true, std::string(); }},
 };
 
 constexpr std::string_view INPUT_NAME = "input";

@@ -31,6 +31,7 @@ struct CliArgs {
   bool force = false;
   bool inplace = false;
   int jobs = 1;
+  bool catalog = false;
 };
 
 // The arguments to run with, or the status to end with once help or a usage error is written.

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
@@ -251,17 +252,33 @@ std::string version_label(std::optional<std::string> version) {
   return "Version " + *version;
 }
 
-FontMeta read_font_meta(const fs::path& path, int index) {
-  const TtFont font = open_ttfont(path, index);
-  const std::vector<NameRecord> records = name_records(font);
+std::optional<std::string> pick_full_name(std::span<const NameRecord> records) {
   std::optional<std::string> full_name = pick_name(records, FULL_NAME_ID);
   if (!full_name) full_name = pick_name(records, FAMILY_NAME_ID);
   if (!full_name) full_name = pick_name(records, TYPOGRAPHIC_FAMILY_NAME_ID);
+  return full_name;
+}
+
+std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+  std::vector<NameRecord> english;
+  std::copy_if(records.begin(), records.end(), std::back_inserter(english),
+               [](const NameRecord& r) { return r.platform_id == 3 && r.language_id == 0x0409; });
+  return pick_full_name(english);
+}
+
+FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
+                      const fs::path& path) {
+  std::optional<std::string> full_name = pick_full_name(records);
   FontMeta meta;
   meta.display_name = full_name ? std::move(*full_name) : path_text(path.stem());
   meta.version_text = version_label(pick_name(records, VERSION_NAME_ID));
   meta.outlines = outline_label(font);
   return meta;
+}
+
+FontMeta read_font_meta(const fs::path& path, int index) {
+  const TtFont font = open_ttfont(path, index);
+  return font_meta_of(font, name_records(font), path);
 }
 
 }  // namespace generate_font_previews

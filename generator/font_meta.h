@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generate_font_previews.h"
 #include "mapped_file.h"
 
 namespace generate_font_previews {
@@ -72,6 +73,17 @@ std::optional<std::string> pick_name(const TtFont& font, std::uint16_t name_id);
 
 // "PostScript Outlines" for a font with a "CFF " or "CFF2" table, else "TrueType Outlines".
 std::string outline_label(const TtFont& font);
+
+// The full name a page shows: the best of IDs 4, 1 and 16, in that order; or nothing.
+std::optional<std::string> pick_full_name(std::span<const NameRecord> records);
+
+// The full name among the Windows US-English records alone, chosen the same way; or nothing.
+std::optional<std::string> us_english_full_name(std::span<const NameRecord> records);
+
+// The three header texts of an open face whose naming records are given; the file stem of
+// path stands in for a missing name.
+FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
+                      const std::filesystem::path& path);
 
 // A version string as the page shows it: prefixed with "Version " unless it already starts so.
 std::string version_label(std::optional<std::string> version);

@@ -1,15 +1,13 @@
 #include "preview_page.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "file_write.h"
 #include "font_discovery.h"
 #include "ft_util.h"
 #include "jpeg_writer.h"
@@ -66,32 +64,6 @@ void walk_ui_fonts(Take&& take) {
     if (try_source(*source)) return;
   }
   throw PreviewError("找不到系统界面字体: " + last_error.value_or("None"));
-}
-
-void write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
-  auto fail = [&](int error) {
-    throw PreviewError("cannot write " + path_text(path) + ": " + std::strerror(error));
-  };
-#ifdef _WIN32
-  CFile file(_wfopen(path.c_str(), L"wb"));
-#else
-  CFile file(std::fopen(path.c_str(), "wb"));
-#endif
-  if (!file) fail(errno);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    const int error = errno;
-    file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    fail(error);
-  }
-  // A full disk often shows only when the buffer is flushed on closing.
-  if (std::fclose(file.release()) != 0) {
-    const int error = errno;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    fail(error);
-  }
 }
 
 }  // namespace
@@ -211,15 +183,7 @@ void write_jpeg_file(const std::vector<unsigned char>& jpeg,
       throw PreviewError("cannot create the folder " + path_text(folder) + ": " + ec.message());
     }
   }
-  const std::filesystem::path temporary = temporary_path(output_path);
-  write_file(temporary, jpeg);
-  // Rename only after a full write, so that no half-written picture has the final name.
-  std::error_code ec;
-  std::filesystem::rename(temporary, output_path, ec);
-  if (ec) {
-    throw PreviewError("cannot rename " + path_text(temporary) + " to " + path_text(output_path) +
-                       ": " + ec.message());
-  }
+  write_via_temporary(jpeg, temporary_path(output_path), output_path);
 }
 
 void write_page(const RgbImage& page, const std::filesystem::path& output_path) {

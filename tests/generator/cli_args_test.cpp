@@ -13,7 +13,7 @@ constexpr int WIDTH = 78;  // an 80-column terminal, or none
 
 const std::string USAGE =
     "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force]\n"
-    "                              [--inplace] [-j JOBS]\n"
+    "                              [--inplace] [-j JOBS] [--catalog]\n"
     "                              [input]\n";
 
 const std::string HELP = USAGE +
@@ -30,7 +30,9 @@ const std::string HELP = USAGE +
                          "  --one ONE             只处理文件名包含该字符串的字体，用于试生成\n"
                          "  --force               覆盖已有 JPG\n"
                          "  --inplace             JPG 直接写到字体同一目录\n"
-                         "  -j JOBS, --jobs JOBS  同时渲染的字体数（默认：CPU 核心数）\n";
+                         "  -j JOBS, --jobs JOBS  同时渲染的字体数（默认：CPU 核心数）\n"
+                         "  --catalog             "
+                         "完成后写入可搜索的字体索引（index.html 和 index.json）\n";
 
 struct Parsed {
   gfp::ParsedArgs parsed;
@@ -101,6 +103,14 @@ TEST(parse_args, reads_every_form_of_each_option) {
     EXPECT_EQ(a.force, c.force);
     EXPECT_EQ(a.inplace, c.inplace);
     EXPECT_EQ(a.jobs, c.jobs);
+    EXPECT_FALSE(a.catalog);
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--catalog"}, {"--cat"}, {"--c", "in"}, {"-j2", "--catalog", "--force"}}) {
+    SCOPED_TRACE(args.front());
+    const Parsed r = parse(args);
+    ASSERT_FALSE(r.parsed.exit_status) << r.err;
+    EXPECT_TRUE(r.parsed.args.catalog);
   }
 }
 
@@ -132,6 +142,7 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
       {{"--one"}, "argument --one: expected one argument"},
       {{"-ho"}, "argument -o/--output: expected one argument"},
       {{"--force=1"}, "argument --force: ignored explicit argument '1'"},
+      {{"--catalog=yes"}, "argument --catalog: ignored explicit argument 'yes'"},
       {{"-hx"}, "argument -h/--help: ignored explicit argument 'x'"},
       {{"-j", "0"}, "argument -j/--jobs: invalid positive int value: '0'"},
       {{"-j", "-2"}, "argument -j/--jobs: invalid positive int value: '-2'"},
@@ -151,11 +162,12 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
 TEST(format_help, wraps_to_the_terminal_width) {
   EXPECT_EQ(gfp::format_usage(200),
             "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force] [--inplace] "
-            "[-j JOBS] [input]\n");
+            "[-j JOBS] [--catalog] [input]\n");
   EXPECT_EQ(gfp::format_help(38),
             "usage: generate_font_previews\n"
             "       [-h] [-o OUTPUT] [--one ONE]\n"
             "       [--force] [--inplace] [-j JOBS]\n"
+            "       [--catalog]\n"
             "       [input]\n"
             "\n"
             "批量生成 Windows 字体预览图\n"
@@ -173,5 +185,7 @@ TEST(format_help, wraps_to_the_terminal_width) {
             "  --force         覆盖已有 JPG\n"
             "  --inplace       JPG 直接写到字体同一目录\n"
             "  -j JOBS, --jobs JOBS\n"
-            "                  同时渲染的字体数（默认：CPU 核心数）\n");
+            "                  同时渲染的字体数（默认：CPU 核心数）\n"
+            "  --catalog       完成后写入可搜索的字体索引（index.\n"
+            "                  html 和 index.json）\n");
 }

@@ -1,0 +1,222 @@
+#include "catalog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "file_write.h"
+#include "font_discovery.h"
+#include "font_meta.h"
+#include "generate_font_previews.h"
+#include "text_util.h"
+
+namespace generate_font_previews {
+
+namespace {
+
+// The page, compiled in from catalog_page.html; CATALOG_DATA_MARK stands where the entries go.
+constexpr unsigned char CATALOG_PAGE[] = {
+#include "catalog_page.inc"
+};
+constexpr std::string_view CATALOG_DATA_MARK = "@CATALOG_DATA@";
+
+std::string_view catalog_page() {
+  return {reinterpret_cast<const char*>(CATALOG_PAGE), sizeof CATALOG_PAGE};
+}
+
+// A path component's bytes for a URL: the file name's own bytes where names are bytes, UTF-8
+// where they are UTF-16 (a lone surrogate, which UTF-8 cannot carry, becomes "?").
+std::string component_bytes(const fs::path& part) {
+  try {
+    const std::u8string text = part.u8string();
+    return std::string(text.begin(), text.end());
+  } catch (const std::exception&) {
+    return path_text(part);
+  }
+}
+
+// A relative path as text with "/" between its components, whatever the platform's separator.
+std::string slash_text(const fs::path& rel) {
+  std::string text;
+  for (const fs::path& part : rel) {
+    if (part.empty() || part == ".") continue;
+    (text += text.empty() ? "" : "/") += path_text(part);
+  }
+  return text;
+}
+
+void append_json_string(std::string& out, std::string_view utf8) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += '"';
+  for (char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        // Control characters must be escaped in JSON; "<", ">" and "&" are, so that no name
+        // can close the script element the page keeps the data in.
+        if (u < 0x20 || c == '<' || c == '>' || c == '&') {
+          ((out += "\\u00") += HEX[u >> 4]) += HEX[u & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_field(std::string& out, std::string_view key, const std::optional<std::string>& value) {
+  append_json_string(out, key);
+  out += ':';
+  if (value) {
+    append_json_string(out, *value);
+  } else {
+    out += "null";
+  }
+}
+
+}  // namespace
+
+std::string relative_url(const fs::path& rel) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string url;
+  for (const fs::path& part : rel) {
+    if (part.empty() || part == ".") continue;
+    if (!url.empty()) url += '/';
+    for (char c : component_bytes(part)) {
+      const auto u = static_cast<unsigned char>(c);
+      const bool unreserved = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                              (u >= '0' && u <= '9') || c == '-' || c == '.' || c == '_' ||
+                              c == '~';
+      if (unreserved) {
+        url += c;
+      } else {
+        ((url += '%') += HEX[u >> 4]) += HEX[u & 15];
+      }
+    }
+  }
+  return url;
+}
+
+CatalogEntry catalog_entry(const fs::path& font, const fs::path& jpg, const fs::path& input_root,
+                           const fs::path& catalog_root) {
+  CatalogEntry entry;
+  const fs::path picture = jpg.lexically_relative(catalog_root);
+  entry.picture = relative_url(picture.empty() ? jpg.filename() : picture);
+  // Pictures mirror the input's folders, so the font's place below the input is the picture's
+  // folder below the output (the file name alone for a font from elsewhere).
+  const fs::path mirrored = relative_output(font, input_root, fs::path()).parent_path();
+  entry.path = slash_text(mirrored / font.filename());
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(font, ec);
+  entry.size = ec ? 0 : size;
+  try {
+    const TtFont tt = open_ttfont(font);
+    const std::vector<NameRecord> records = name_records(tt);
+    FontMeta meta = font_meta_of(tt, records, font);
+    std::optional<std::string> english = us_english_full_name(records);
+    if (english != meta.display_name) entry.english_name = std::move(english);
+    entry.name = std::move(meta.display_name);
+    entry.version = std::move(meta.version_text);
+    entry.outlines = std::move(meta.outlines);
+  } catch (const std::exception&) {
+    // Its picture exists, so it belongs in the list even when its names are unreadable now.
+    entry.name = path_text(font.filename());
+  }
+  return entry;
+}
+
+std::vector<CatalogEntry> collect_catalog(std::span<const fs::path> fonts,
+                                          const fs::path& input_root, const fs::path& output_root,
+                                          int jobs) {
+  std::vector<std::optional<CatalogEntry>> found(fonts.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < fonts.size();) {
+      const fs::path jpg = relative_output(fonts[i], input_root, output_root);
+      std::error_code ec;
+      if (fs::is_regular_file(jpg, ec)) {
+        found[i] = catalog_entry(fonts[i], jpg, input_root, output_root);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  const auto helpers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)) - 1, fonts.size() / 16);
+  try {
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads only take longer.
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  std::vector<CatalogEntry> entries;
+  entries.reserve(fonts.size());
+  for (std::optional<CatalogEntry>& e : found) {
+    if (e) entries.push_back(std::move(*e));
+  }
+  return entries;
+}
+
+std::string catalog_json(std::span<const CatalogEntry> entries) {
+  std::string out = "[";
+  for (const CatalogEntry& e : entries) {
+    out += out.size() > 1 ? ",\n{" : "\n{";
+    append_field(out, "name", e.name);
+    out += ',';
+    append_field(out, "english_name", e.english_name);
+    out += ',';
+    append_field(out, "version", e.version);
+    out += ',';
+    append_field(out, "outlines", e.outlines);
+    out += ',';
+    append_field(out, "path", e.path);
+    out += ",\"size\":" + std::to_string(e.size) + ',';
+    append_field(out, "picture", e.picture);
+    out += '}';
+  }
+  out += "\n]\n";
+  return out;
+}
+
+std::string catalog_html(std::string_view json) {
+  const std::string_view page = catalog_page();
+  const std::size_t mark = page.find(CATALOG_DATA_MARK);
+  std::string html;
+  html.reserve(page.size() + json.size());
+  html.append(page.substr(0, mark)).append(json);
+  html.append(page.substr(mark + CATALOG_DATA_MARK.size()));
+  return html;
+}
+
+fs::path write_catalog(std::span<const CatalogEntry> entries, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw PreviewError("cannot create the folder " + path_text(folder) + ": " + ec.message());
+  auto put = [&](std::string_view name, const std::string& text) {
+    const fs::path target = folder / name;
+    fs::path temporary = folder / file_stem(target);
+    temporary += ".tmp";
+    temporary += target.extension();
+    write_via_temporary({reinterpret_cast<const unsigned char*>(text.data()), text.size()},
+                        temporary, target);
+    return target;
+  };
+  const std::string json = catalog_json(entries);
+  put(CATALOG_DATA_NAME, json);
+  return put(CATALOG_PAGE_NAME, catalog_html(json));
+}
+
+}  // namespace generate_font_previews

@@ -1,0 +1,59 @@
+// The catalogue a run can leave beside its pictures: index.json for scripts and index.html, one
+// self-contained page that lists, groups and searches the fonts and shows their pictures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace generate_font_previews {
+
+inline constexpr std::string_view CATALOG_PAGE_NAME = "index.html";
+inline constexpr std::string_view CATALOG_DATA_NAME = "index.json";
+
+// One font of the catalogue, as index.json lists it.
+struct CatalogEntry {
+  std::string name;  // the page's display name; the file name when the names cannot be read
+  std::optional<std::string> english_name;  // the US-English full name, only when it differs
+  std::optional<std::string> version;       // absent when the names cannot be read
+  std::optional<std::string> outlines;      // likewise
+  std::string path;                         // the font file below the input folder, "/"-separated
+  std::uintmax_t size = 0;                  // the font file's size in bytes
+  std::string picture;                      // the JPG as a URL relative to the catalogue
+};
+
+// A relative path as a URL: its components joined by "/", every byte of them but letters,
+// digits and "-._~" percent-encoded, so that "#", "?", "%", ":" and spaces stay in the name.
+std::string relative_url(const std::filesystem::path& rel);
+
+// The entry of one font whose JPG is jpg; catalog_root is where the catalogue lies (the output
+// folder), input_root the folder the font was found under. Reading the names never fails: a
+// font whose names cannot be read is listed by its file name.
+CatalogEntry catalog_entry(const std::filesystem::path& font, const std::filesystem::path& jpg,
+                           const std::filesystem::path& input_root,
+                           const std::filesystem::path& catalog_root);
+
+// The entries, in list order, of the fonts whose JPG is a file under output_root; names are read
+// on up to `jobs` threads.
+std::vector<CatalogEntry> collect_catalog(std::span<const std::filesystem::path> fonts,
+                                          const std::filesystem::path& input_root,
+                                          const std::filesystem::path& output_root, int jobs);
+
+// The entries as a JSON array of objects. "<", ">" and "&" are written as \u escapes, so the
+// text can stand inside an HTML script element as it is.
+std::string catalog_json(std::span<const CatalogEntry> entries);
+
+// The whole page with the entries' JSON (from catalog_json) embedded.
+std::string catalog_html(std::string_view json);
+
+// Writes index.json and index.html into folder (created when missing), each through a
+// temporary file renamed over the old one; returns the page's path. Failures are PreviewErrors.
+std::filesystem::path write_catalog(std::span<const CatalogEntry> entries,
+                                    const std::filesystem::path& folder);
+
+}  // namespace generate_font_previews
