@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -252,10 +254,10 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd = {},
-                 const std::map<std::string, std::string>& env = {}) {
-  TempDir logs;
-  const fs::path out_file = logs.path / "out", err_file = logs.path / "err";
+// Starts the built program with standard output and error going to the two files.
+pid_t start_tool(const std::vector<std::string>& args, const fs::path& cwd,
+                 const std::map<std::string, std::string>& env, const fs::path& out_file,
+                 const fs::path& err_file) {
   const std::string bin = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
   std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -270,10 +272,21 @@ ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd = {},
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
   }
-  ToolRun r;
+  return child;
+}
+
+int wait_status(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd = {},
+                 const std::map<std::string, std::string>& env = {}) {
+  TempDir logs;
+  const fs::path out_file = logs.path / "out", err_file = logs.path / "err";
+  ToolRun r;
+  r.status = wait_status(start_tool(args, cwd, env, out_file, err_file));
   r.out = read_text(out_file);
   r.err = read_text(err_file);
   return r;
@@ -478,4 +491,69 @@ TEST(generate_font_previews, many_jobs_print_and_write_what_one_job_does) {
     };
     EXPECT_EQ(names(force ? "f8" : "o8"), names(force ? "f1" : "o1"));
   }
+}
+
+TEST(generate_font_previews, catalog_lists_written_and_skipped_fonts_only_when_asked) {
+  TempDir t;
+  t.font("in/a.ttf");
+  t.font(u8"in/楷体/b #1.ttf");
+  t.file("in/broken.otf");
+  t.file("in/old.ttf");
+  t.file("out/old.JPG", "page from an earlier run");
+  const ToolRun plain = run_tool({"in", "-o", "out"}, t.path);
+  EXPECT_EQ(plain.out.find("索引"), std::string::npos);
+  EXPECT_FALSE(fs::exists(t.path / "out/index.html"));
+  EXPECT_FALSE(fs::exists(t.path / "out/index.json"));
+
+  const ToolRun r = run_tool({"in", "-o", "out", "--catalog"}, t.path);
+  EXPECT_EQ(r.status, 1);  // a failure and no success, as without the catalogue
+  // The same lines as without the option, and the catalogue named just before the summary.
+  const std::string page = (t.path / "out/index.html").string();
+  EXPECT_TRUE(r.out.ends_with("\n索引: " + page + "\n\n成功 0，跳过 3，失败 1\n")) << r.out;
+  const nlohmann::json fonts = nlohmann::json::parse(read_text(t.path / "out/index.json"));
+  std::vector<std::string> paths, names;
+  for (const nlohmann::json& f : fonts) {
+    paths.push_back(f["path"]);
+    names.push_back(f["name"]);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"a.ttf", "old.ttf", "楷体/b #1.ttf"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"DejaVu Sans", "old.ttf", "DejaVu Sans"}));
+  EXPECT_EQ(fonts[2]["picture"], "%E6%A5%B7%E4%BD%93/b%20%231.JPG");
+
+  // Beside the fonts with --inplace.
+  const ToolRun beside = run_tool({"in", "--inplace", "--catalog", "--one", "楷体"}, t.path);
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(read_text(t.path / "in/index.json")).size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(t.path / "in/index.html"));
+}
+
+TEST(generate_font_previews, catalog_that_cannot_be_written_fails_the_run_but_keeps_the_pages) {
+  TempDir t;
+  t.font("in/a.ttf");
+  fs::create_directories(t.path / "out/index.html/taken");
+  const ToolRun r = run_tool({"in", "-o", "out", "--catalog"}, t.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("[1/1] 完成 a.ttf -> a.JPG\n索引写入失败: "), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\n\n成功 1，跳过 0，失败 0\n")) << r.out;
+  EXPECT_NE(r.err.find("index.html"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(t.path / "out/a.JPG"));
+}
+
+TEST(generate_font_previews, interrupted_run_keeps_the_previous_catalog) {
+  TempDir t;
+  for (int i = 0; i < 60; ++i) t.font("in/f" + std::to_string(i) + ".ttf");
+  t.file("out/index.html", "previous page");
+  t.file("out/index.json", "previous data");
+  const fs::path out_file = t.path / "stdout", err_file = t.path / "stderr";
+  const pid_t child =
+      start_tool({"in", "-o", "out", "--catalog", "-j", "1"}, t.path, {}, out_file, err_file);
+  // Interrupt as soon as the first page is reported, long before the last.
+  while (read_text(out_file).find("[1/60]") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ::kill(child, SIGINT);
+  EXPECT_EQ(wait_status(child), 128 + SIGINT);
+  EXPECT_EQ(read_text(out_file).find("索引"), std::string::npos);
+  EXPECT_EQ(read_text(t.path / "out/index.html"), "previous page");
+  EXPECT_EQ(read_text(t.path / "out/index.json"), "previous data");
 }

@@ -32,7 +32,7 @@ std::string utf16be(std::u16string_view text) {
 }
 
 NameRecord windows(std::uint16_t language, std::uint16_t name_id, std::u16string_view text) {
-  return {3, 1, language, name_id, utf16be(text)};
+  return test_fonts::windows_name(language, name_id, text);
 }
 
 NameRecord mac(std::uint16_t name_id, std::string bytes) {

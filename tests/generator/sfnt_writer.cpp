@@ -224,6 +224,13 @@ fs::path fresh_temp_dir(const std::string& name) {
   return dir;
 }
 
+generate_font_previews::NameRecord windows_name(std::uint16_t language, std::uint16_t name_id,
+                                                std::u16string_view text) {
+  std::string bytes;
+  for (char16_t unit : text) bytes.append({static_cast<char>(unit >> 8), static_cast<char>(unit)});
+  return {3, 1, language, name_id, std::move(bytes)};
+}
+
 SfntTables dejavu_with_names(std::span<const generate_font_previews::NameRecord> records) {
   SfntTables font = read_sfnt(DEJAVU_SANS);
   font.set_table("name", build_name_table(records));

@@ -7,6 +7,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "font_meta.h"
@@ -52,6 +53,10 @@ void write_collection(const fs::path& path, std::span<const SfntTables> faces);
 // A new empty folder under the system's temporary folder, unique to this process and name;
 // it is removed when the test program ends.
 fs::path fresh_temp_dir(const std::string& name);
+
+// A Windows Unicode (platform 3, encoding 1) naming record holding text as UTF-16BE.
+generate_font_previews::NameRecord windows_name(std::uint16_t language, std::uint16_t name_id,
+                                                std::u16string_view text);
 
 // Convenience: DejaVu Sans with its naming table replaced by these records.
 SfntTables dejavu_with_names(std::span<const generate_font_previews::NameRecord> records);
