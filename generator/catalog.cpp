@@ -4,6 +4,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "file_write.h"
 #include "font_discovery.h"
@@ -191,12 +192,67 @@ std::string catalog_json(std::span<const CatalogEntry> entries) {
   return out;
 }
 
-std::string catalog_html(std::string_view json) {
+std::string catalog_page_data(std::span<const CatalogEntry> entries) {
+  // Each distinct folder and text once, numbered in order of appearance.
+  std::vector<std::string_view> folders, texts;
+  std::unordered_map<std::string_view, std::size_t> folder_ids, text_ids;
+  auto number = [](std::string_view s, std::vector<std::string_view>& list,
+                   std::unordered_map<std::string_view, std::size_t>& ids) {
+    const auto [it, added] = ids.try_emplace(s, list.size());
+    if (added) list.push_back(s);
+    return std::to_string(it->second);
+  };
+  auto text_number = [&](const std::optional<std::string>& s) {
+    return s ? number(*s, texts, text_ids) : std::string("-1");
+  };
+  std::string rows;
+  for (const CatalogEntry& e : entries) {
+    const std::size_t cut = e.path.rfind('/');
+    const std::string_view path = e.path;
+    const std::string_view folder = cut == path.npos ? std::string_view() : path.substr(0, cut);
+    const std::string_view file = cut == path.npos ? path : path.substr(cut + 1);
+    rows += rows.empty() ? "\n[" : ",\n[";
+    rows += number(folder, folders, folder_ids) + ',';
+    append_json_string(rows, file);
+    rows += ',';
+    append_json_string(rows, e.name);
+    rows += ',';
+    if (e.english_name) {
+      append_json_string(rows, *e.english_name);
+    } else {
+      rows += '0';
+    }
+    // One at a time: texts are numbered in order of appearance.
+    (rows += ',') += text_number(e.version);
+    (rows += ',') += text_number(e.outlines);
+    (rows += ',') += std::to_string(e.size);
+    // The picture is left out where the page can tell it from the font's path.
+    const fs::path font = fs::path(std::u8string(path.begin(), path.end()));
+    if (relative_url(relative_output(font, fs::path(), fs::path())) != e.picture) {
+      rows += ',';
+      append_json_string(rows, e.picture);
+    }
+    rows += ']';
+  }
+  auto list = [](const std::vector<std::string_view>& items) {
+    std::string out = "[";
+    for (std::string_view item : items) {
+      if (out.size() > 1) out += ',';
+      append_json_string(out, item);
+    }
+    return out + ']';
+  };
+  return "{\"folders\":" + list(folders) + ",\n\"texts\":" + list(texts) + ",\n\"fonts\":[" + rows +
+         "]}";
+}
+
+std::string catalog_html(std::span<const CatalogEntry> entries) {
   const std::string_view page = catalog_page();
   const std::size_t mark = page.find(CATALOG_DATA_MARK);
+  const std::string data = catalog_page_data(entries);
   std::string html;
-  html.reserve(page.size() + json.size());
-  html.append(page.substr(0, mark)).append(json);
+  html.reserve(page.size() + data.size());
+  html.append(page.substr(0, mark)).append(data);
   html.append(page.substr(mark + CATALOG_DATA_MARK.size()));
   return html;
 }
@@ -214,9 +270,8 @@ fs::path write_catalog(std::span<const CatalogEntry> entries, const fs::path& fo
                         temporary, target);
     return target;
   };
-  const std::string json = catalog_json(entries);
-  put(CATALOG_DATA_NAME, json);
-  return put(CATALOG_PAGE_NAME, catalog_html(json));
+  put(CATALOG_DATA_NAME, catalog_json(entries));
+  return put(CATALOG_PAGE_NAME, catalog_html(entries));
 }
 
 }  // namespace generate_font_previews

@@ -48,8 +48,15 @@ std::vector<CatalogEntry> collect_catalog(std::span<const std::filesystem::path>
 // text can stand inside an HTML script element as it is.
 std::string catalog_json(std::span<const CatalogEntry> entries);
 
-// The whole page with the entries' JSON (from catalog_json) embedded.
-std::string catalog_html(std::string_view json);
+// The entries as the page reads them, smaller than catalog_json's form for a faster start:
+// {"folders": [...], "texts": [...], "fonts": [row, ...]}, each row
+// [folder number, file name, name, English name or 0, version's text number or -1,
+//  outline kind's text number or -1, size, picture], where the picture is left out when it is
+// the font's path with ".JPG" for its extension, as a relative URL. Escaped as catalog_json.
+std::string catalog_page_data(std::span<const CatalogEntry> entries);
+
+// The whole page with catalog_page_data embedded.
+std::string catalog_html(std::span<const CatalogEntry> entries);
 
 // Writes index.json and index.html into folder (created when missing), each through a
 // temporary file renamed over the old one; returns the page's path. Failures are PreviewErrors.

@@ -72,7 +72,7 @@ test("pictures load through their relative links, awkward file names included", 
   const loaded = await page.evaluate(
     "Array.from(document.images, (i) => [decodeURIComponent(i.getAttribute('src')), i.naturalWidth])");
   assert.equal(loaded.length, 6);
-  assert.ok(loaded.some(([src]) => src.endsWith("/out/odd #?% name.JPG")), JSON.stringify(loaded));
+  assert.ok(loaded.some(([src]) => src === "odd #?% name.JPG"), JSON.stringify(loaded));
   for (const [src, width] of loaded) assert.equal(width, 800, src);
 });
 

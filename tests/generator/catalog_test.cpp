@@ -90,14 +90,37 @@ TEST(catalog_json, round_trips_any_name_and_cannot_close_the_script_element) {
   EXPECT_TRUE(parsed[1]["version"].is_null());
   EXPECT_EQ(nlohmann::json::parse(gfp::catalog_json({})), nlohmann::json::array());
 
-  const std::string html = gfp::catalog_html(json);
-  EXPECT_EQ(embedded_data(html), json);
+  const std::string html = gfp::catalog_html(entries);
   EXPECT_EQ(count_of(html, "</script>"), 2u);  // the data's element and the code's
   EXPECT_EQ(count_of(html, "<b>"), 0u);
+  const nlohmann::json page = nlohmann::json::parse(embedded_data(html));
+  EXPECT_EQ(page["fonts"][0][2], markup);
+}
+
+TEST(catalog_page_data, lists_folders_and_texts_once_and_only_the_pictures_it_cannot_derive) {
+  const std::vector<gfp::CatalogEntry> entries = {
+      {"A", std::nullopt, "Version 1.0", "TrueType Outlines", "楷体/a #1.ttf", 5,
+       "%E6%A5%B7%E4%BD%93/a%20%231.JPG"},
+      {"B", "B en", "Version 1.0", "PostScript Outlines", "楷体/.b.otf", 6,
+       "%E6%A5%B7%E4%BD%93/.b.JPG"},
+      {"C", std::nullopt, std::nullopt, std::nullopt, "c", 7, "c.JPG"},
+      {"D", std::nullopt, "Version 1.0", "TrueType Outlines", "x/.ttf", 8, "x/.ttf.JPG"},
+      {"E", std::nullopt, "Version 1.0", "TrueType Outlines", "x/e.ttf", 9, "elsewhere/e.JPG"},
+  };
+  const nlohmann::json page = nlohmann::json::parse(gfp::catalog_page_data(entries));
+  EXPECT_EQ(page["folders"], nlohmann::json::parse(R"(["楷体", "", "x"])"));
+  EXPECT_EQ(page["texts"], nlohmann::json::parse(
+                               R"(["Version 1.0", "TrueType Outlines", "PostScript Outlines"])"));
+  EXPECT_EQ(page["fonts"], nlohmann::json::parse(R"([
+      [0, "a #1.ttf", "A", 0, 0, 1, 5],
+      [0, ".b.otf", "B", "B en", 0, 2, 6],
+      [1, "c", "C", 0, -1, -1, 7],
+      [2, ".ttf", "D", 0, 0, 1, 8],
+      [2, "e.ttf", "E", 0, 0, 1, 9, "elsewhere/e.JPG"]])"));
 }
 
 TEST(catalog_html, is_one_file_that_fetches_nothing) {
-  const std::string html = gfp::catalog_html("[]");
+  const std::string html = gfp::catalog_html({});
   for (const char* outside : {"http:", "https:", "//", "<link", "src=", "@import", "url("}) {
     SCOPED_TRACE(outside);
     // "//" may only start comments in the script, never a link.
@@ -178,7 +201,8 @@ TEST_F(CatalogTest, writes_both_files_whole_over_the_old_ones) {
       {"名", std::nullopt, "Version 1.0", "TrueType Outlines", "a.ttf", 1, "a.JPG"}};
   EXPECT_EQ(gfp::write_catalog(entries, out), out / "index.html");
   EXPECT_EQ(nlohmann::json::parse(read_text(out / "index.json"))[0]["name"], "名");
-  EXPECT_EQ(embedded_data(read_text(out / "index.html")), read_text(out / "index.json"));
+  EXPECT_EQ(nlohmann::json::parse(embedded_data(read_text(out / "index.html")))["fonts"][0][2],
+            "名");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
 
   // A folder that does not exist yet is made; one that cannot be is a failure with its name.
