@@ -2,9 +2,9 @@
 //   node bench/catalog_open.mjs [runs] [fonts]     (defaults: 5 runs, 100000 fonts)
 // Needs a build with tests (build/bin/catalog_fixture makes the catalogue; VELMORA_BIN_DIR
 // points elsewhere). Each run opens the page in a fresh browser and reports, in milliseconds
-// from the start of navigation: the page's data parsed and the first rows built (`ready`, the
-// page's own mark) and the first frame painted with rows in it (`rows painted`). Then it scrolls
-// 40 screens a frame at a time and reports the frame intervals. Medians over the runs.
+// from the start of navigation: the first frame painted with rows in it (`rows painted`), and
+// all fonts read, searchable and counted (`complete`, the page's own mark). Then it scrolls 40
+// screens, one a frame, and reports the frame intervals. Medians over the runs.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -56,7 +56,7 @@ try {
   execFileSync(join(binDir, "catalog_fixture"), ["sample", String(fonts), work]);
   const page = join(work, "index.html");
   console.log(`${fonts} fonts, index.html ${(statSync(page).size / 1048576).toFixed(1)} MiB`);
-  const ready = [], painted = [], frameMedian = [], frameWorst = [], cards = [];
+  const painted = [], complete = [], frameMedian = [], frameWorst = [], cards = [];
   for (let r = 0; r < runs; r++) {
     const tab = await Browser.launch({ width: 1280, height: 900 });
     try {
@@ -64,21 +64,21 @@ try {
       await tab.send("Page.addScriptToEvaluateOnNewDocument", { source: PAINT_PROBE });
       await tab.goto(pathToFileURL(page).href);
       await tab.waitFor("document.documentElement.dataset.ready === '1'", 30000);
-      ready.push(await tab.evaluate("performance.getEntriesByName('catalog-ready')[0].startTime"));
       painted.push(await tab.evaluate("window.__rowsPainted"));
+      complete.push(await tab.evaluate("performance.getEntriesByName('catalog-ready')[0].startTime"));
       cards.push(await tab.evaluate("document.querySelectorAll('.card').length"));
       const intervals = await tab.evaluate(SCROLL);
       frameMedian.push(median(intervals));
       frameWorst.push(Math.max(...intervals));
-      console.log(`run ${r + 1}: ready ${ready[r].toFixed(0)} ms, rows painted ` +
-                  `${painted[r].toFixed(0)} ms, ${cards[r]} cards in the page, scroll frames ` +
+      console.log(`run ${r + 1}: rows painted ${painted[r].toFixed(0)} ms, complete ` +
+                  `${complete[r].toFixed(0)} ms, ${cards[r]} cards in the page, scroll frames ` +
                   `median ${frameMedian[r].toFixed(1)} ms, worst ${frameWorst[r].toFixed(1)} ms`);
     } finally {
       await tab.close();
     }
   }
-  console.log(`median of ${runs}: ready ${median(ready).toFixed(0)} ms, rows painted ` +
-              `${median(painted).toFixed(0)} ms, scroll frame median ` +
+  console.log(`median of ${runs}: rows painted ${median(painted).toFixed(0)} ms, complete ` +
+              `${median(complete).toFixed(0)} ms, scroll frame median ` +
               `${median(frameMedian).toFixed(1)} ms, worst frame (median over runs) ` +
               `${median(frameWorst).toFixed(1)} ms`);
 } finally {

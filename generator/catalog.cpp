@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -16,11 +17,12 @@ namespace generate_font_previews {
 
 namespace {
 
-// The page, compiled in from catalog_page.html; CATALOG_DATA_MARK stands where the entries go.
+// The page, compiled in from catalog_page.html; the marks stand where the two parts of the data go.
 constexpr unsigned char CATALOG_PAGE[] = {
 #include "catalog_page.inc"
 };
-constexpr std::string_view CATALOG_DATA_MARK = "@CATALOG_DATA@";
+constexpr std::string_view CATALOG_HEAD_MARK = "@CATALOG_HEAD@";
+constexpr std::string_view CATALOG_REST_MARK = "@CATALOG_REST@";
 
 std::string_view catalog_page() {
   return {reinterpret_cast<const char*>(CATALOG_PAGE), sizeof CATALOG_PAGE};
@@ -192,7 +194,27 @@ std::string catalog_json(std::span<const CatalogEntry> entries) {
   return out;
 }
 
-std::string catalog_page_data(std::span<const CatalogEntry> entries) {
+CatalogPageData catalog_page_data(std::span<const CatalogEntry> entries, std::size_t head_fonts) {
+  struct Split {
+    std::string_view folder, file;
+    std::string key;  // the folder lower-cased: the page shows folders in this order
+  };
+  std::vector<Split> split;
+  split.reserve(entries.size());
+  for (const CatalogEntry& e : entries) {
+    const std::string_view path = e.path;
+    const std::size_t cut = path.rfind('/');
+    if (cut == path.npos) {
+      split.push_back({{}, path, {}});
+    } else {
+      split.push_back({path.substr(0, cut), path.substr(cut + 1), to_lower(path.substr(0, cut))});
+    }
+  }
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return split[a].key < split[b].key; });
+
   // Each distinct folder and text once, numbered in order of appearance.
   std::vector<std::string_view> folders, texts;
   std::unordered_map<std::string_view, std::size_t> folder_ids, text_ids;
@@ -205,15 +227,14 @@ std::string catalog_page_data(std::span<const CatalogEntry> entries) {
   auto text_number = [&](const std::optional<std::string>& s) {
     return s ? number(*s, texts, text_ids) : std::string("-1");
   };
-  std::string rows;
-  for (const CatalogEntry& e : entries) {
-    const std::size_t cut = e.path.rfind('/');
-    const std::string_view path = e.path;
-    const std::string_view folder = cut == path.npos ? std::string_view() : path.substr(0, cut);
-    const std::string_view file = cut == path.npos ? path : path.substr(cut + 1);
+  std::string head_rows, rest_rows;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const CatalogEntry& e = entries[order[n]];
+    const Split& where = split[order[n]];
+    std::string& rows = n < head_fonts ? head_rows : rest_rows;
     rows += rows.empty() ? "\n[" : ",\n[";
-    rows += number(folder, folders, folder_ids) + ',';
-    append_json_string(rows, file);
+    rows += number(where.folder, folders, folder_ids) + ',';
+    append_json_string(rows, where.file);
     rows += ',';
     append_json_string(rows, e.name);
     rows += ',';
@@ -227,7 +248,7 @@ std::string catalog_page_data(std::span<const CatalogEntry> entries) {
     (rows += ',') += text_number(e.outlines);
     (rows += ',') += std::to_string(e.size);
     // The picture is left out where the page can tell it from the font's path.
-    const fs::path font = fs::path(std::u8string(path.begin(), path.end()));
+    const fs::path font = fs::path(std::u8string(e.path.begin(), e.path.end()));
     if (relative_url(relative_output(font, fs::path(), fs::path())) != e.picture) {
       rows += ',';
       append_json_string(rows, e.picture);
@@ -242,18 +263,23 @@ std::string catalog_page_data(std::span<const CatalogEntry> entries) {
     }
     return out + ']';
   };
-  return "{\"folders\":" + list(folders) + ",\n\"texts\":" + list(texts) + ",\n\"fonts\":[" + rows +
-         "]}";
+  // Folders and texts go in the head, which the rest's rows refer to as well.
+  return {"{\"total\":" + std::to_string(entries.size()) + ",\n\"folders\":" + list(folders) +
+              ",\n\"texts\":" + list(texts) + ",\n\"fonts\":[" + head_rows + "]}",
+          "{\"fonts\":[" + rest_rows + "]}"};
 }
 
 std::string catalog_html(std::span<const CatalogEntry> entries) {
   const std::string_view page = catalog_page();
-  const std::size_t mark = page.find(CATALOG_DATA_MARK);
-  const std::string data = catalog_page_data(entries);
+  const std::size_t head_at = page.find(CATALOG_HEAD_MARK);
+  const std::size_t rest_at = page.find(CATALOG_REST_MARK);
+  const CatalogPageData data = catalog_page_data(entries);
   std::string html;
-  html.reserve(page.size() + data.size());
-  html.append(page.substr(0, mark)).append(data);
-  html.append(page.substr(mark + CATALOG_DATA_MARK.size()));
+  html.reserve(page.size() + data.head.size() + data.rest.size());
+  html.append(page.substr(0, head_at)).append(data.head);
+  const std::size_t between = head_at + CATALOG_HEAD_MARK.size();
+  html.append(page.substr(between, rest_at - between)).append(data.rest);
+  html.append(page.substr(rest_at + CATALOG_REST_MARK.size()));
   return html;
 }
 

@@ -48,14 +48,21 @@ std::vector<CatalogEntry> collect_catalog(std::span<const std::filesystem::path>
 // text can stand inside an HTML script element as it is.
 std::string catalog_json(std::span<const CatalogEntry> entries);
 
-// The entries as the page reads them, smaller than catalog_json's form for a faster start:
-// {"folders": [...], "texts": [...], "fonts": [row, ...]}, each row
+// The entries as the page reads them, smaller than catalog_json's form for a faster start, and
+// in two parts: the head, enough for the first screen, which the page shows while the browser
+// still reads the rest. head: {"total": N, "folders": [...], "texts": [...], "fonts": [row, ...]},
+// rest: {"fonts": [row, ...]}. The rows go folder by folder (folders ordered by their lower-cased
+// text, as the page shows them; fonts in list order within a folder), each
 // [folder number, file name, name, English name or 0, version's text number or -1,
 //  outline kind's text number or -1, size, picture], where the picture is left out when it is
 // the font's path with ".JPG" for its extension, as a relative URL. Escaped as catalog_json.
-std::string catalog_page_data(std::span<const CatalogEntry> entries);
+struct CatalogPageData {
+  std::string head, rest;
+};
+CatalogPageData catalog_page_data(std::span<const CatalogEntry> entries,
+                                  std::size_t head_fonts = 400);
 
-// The whole page with catalog_page_data embedded.
+// The whole page with both parts of catalog_page_data embedded.
 std::string catalog_html(std::span<const CatalogEntry> entries);
 
 // Writes index.json and index.html into folder (created when missing), each through a

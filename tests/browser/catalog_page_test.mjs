@@ -99,7 +99,7 @@ test("a name holding markup shows literally", async () => {
   await search("<b>");
   assert.deepEqual(await names(), ["</script><b>x</b>"]);
   assert.equal(await page.evaluate("document.querySelectorAll('#list b').length"), 0);
-  assert.equal(await page.evaluate("document.scripts.length"), 2);
+  assert.equal(await page.evaluate("document.scripts.length"), 3);
 });
 
 test("sorting by name orders each folder by its names", async () => {

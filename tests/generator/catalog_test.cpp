@@ -33,9 +33,9 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return n;
 }
 
-// The embedded data as the page's script reads it: the text of the JSON script element.
+// The first part of the embedded data as the page's script reads it: the text of its element.
 std::string embedded_data(const std::string& html) {
-  const std::string open = "<script type=\"application/json\" id=\"catalog-data\">";
+  const std::string open = "<script type=\"application/json\" id=\"catalog-head\">";
   const std::size_t start = html.find(open);
   if (start == html.npos) return {};
   const std::size_t from = start + open.size();
@@ -91,32 +91,36 @@ TEST(catalog_json, round_trips_any_name_and_cannot_close_the_script_element) {
   EXPECT_EQ(nlohmann::json::parse(gfp::catalog_json({})), nlohmann::json::array());
 
   const std::string html = gfp::catalog_html(entries);
-  EXPECT_EQ(count_of(html, "</script>"), 2u);  // the data's element and the code's
+  EXPECT_EQ(count_of(html, "</script>"), 3u);  // the data's two elements and the code's
   EXPECT_EQ(count_of(html, "<b>"), 0u);
   const nlohmann::json page = nlohmann::json::parse(embedded_data(html));
-  EXPECT_EQ(page["fonts"][0][2], markup);
+  EXPECT_EQ(page["fonts"][1][2], markup);  // after the font in the top folder
 }
 
-TEST(catalog_page_data, lists_folders_and_texts_once_and_only_the_pictures_it_cannot_derive) {
+TEST(catalog_page_data, orders_by_folder_numbers_folders_and_texts_and_derives_pictures) {
   const std::vector<gfp::CatalogEntry> entries = {
       {"A", std::nullopt, "Version 1.0", "TrueType Outlines", "楷体/a #1.ttf", 5,
        "%E6%A5%B7%E4%BD%93/a%20%231.JPG"},
       {"B", "B en", "Version 1.0", "PostScript Outlines", "楷体/.b.otf", 6,
        "%E6%A5%B7%E4%BD%93/.b.JPG"},
       {"C", std::nullopt, std::nullopt, std::nullopt, "c", 7, "c.JPG"},
-      {"D", std::nullopt, "Version 1.0", "TrueType Outlines", "x/.ttf", 8, "x/.ttf.JPG"},
-      {"E", std::nullopt, "Version 1.0", "TrueType Outlines", "x/e.ttf", 9, "elsewhere/e.JPG"},
+      {"D", std::nullopt, "Version 1.0", "TrueType Outlines", "X/.ttf", 8, "X/.ttf.JPG"},
+      {"E", std::nullopt, "Version 1.0", "TrueType Outlines", "X/e.ttf", 9, "elsewhere/e.JPG"},
   };
-  const nlohmann::json page = nlohmann::json::parse(gfp::catalog_page_data(entries));
-  EXPECT_EQ(page["folders"], nlohmann::json::parse(R"(["楷体", "", "x"])"));
-  EXPECT_EQ(page["texts"], nlohmann::json::parse(
+  const gfp::CatalogPageData data = gfp::catalog_page_data(entries, 2);
+  const nlohmann::json head = nlohmann::json::parse(data.head);
+  EXPECT_EQ(head["total"], 5);
+  // Folders by their lower-cased text ("", "x", "楷体"); fonts in list order within each.
+  EXPECT_EQ(head["folders"], nlohmann::json::parse(R"(["", "X", "楷体"])"));
+  EXPECT_EQ(head["texts"], nlohmann::json::parse(
                                R"(["Version 1.0", "TrueType Outlines", "PostScript Outlines"])"));
-  EXPECT_EQ(page["fonts"], nlohmann::json::parse(R"([
-      [0, "a #1.ttf", "A", 0, 0, 1, 5],
-      [0, ".b.otf", "B", "B en", 0, 2, 6],
-      [1, "c", "C", 0, -1, -1, 7],
-      [2, ".ttf", "D", 0, 0, 1, 8],
-      [2, "e.ttf", "E", 0, 0, 1, 9, "elsewhere/e.JPG"]])"));
+  EXPECT_EQ(head["fonts"], nlohmann::json::parse(R"([
+      [0, "c", "C", 0, -1, -1, 7],
+      [1, ".ttf", "D", 0, 0, 1, 8]])"));
+  EXPECT_EQ(nlohmann::json::parse(data.rest)["fonts"], nlohmann::json::parse(R"([
+      [1, "e.ttf", "E", 0, 0, 1, 9, "elsewhere/e.JPG"],
+      [2, "a #1.ttf", "A", 0, 0, 1, 5],
+      [2, ".b.otf", "B", "B en", 0, 2, 6]])"));
 }
 
 TEST(catalog_html, is_one_file_that_fetches_nothing) {
