@@ -79,6 +79,21 @@ bool is_sfnt_version(std::uint32_t version) {
   throw PreviewError(path_text(path) + ": cannot be read as a font (" + why + ")");
 }
 
+// A file bigger than this is read piece by piece instead of mapped: every file.
+constexpr std::size_t NEVER_MAP = 0;
+
+// length bytes at offset, which the caller has checked against the file's size.
+std::vector<std::uint8_t> bytes_at(const MappedFile& file, std::uint64_t offset,
+                                   std::uint64_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  if (file.mapped()) {
+    std::copy_n(file.data() + offset, length, bytes.data());
+  } else if (file.read_at(offset, bytes.data(), bytes.size()) != bytes.size()) {
+    throw PreviewError("the font file could not be read");
+  }
+  return bytes;
+}
+
 [[noreturn]] void outside_collection(const fs::path& path, int index, std::uint64_t faces) {
   throw PreviewError(path_text(path) + ": face index " + std::to_string(index) +
                      " is outside the font's " + std::to_string(faces) + " face(s)");
@@ -112,40 +127,45 @@ void read_through_freetype(TtFont& font, const fs::path& path, int index) {
 }  // namespace
 
 TtFont open_ttfont(const fs::path& path, int index) {
-  TtFont font{MappedFile(path), {}, std::nullopt};
-  const std::span<const std::uint8_t> bytes = font.file.bytes();
-  if (bytes.size() < 12) not_a_font(path, "too short");
-  const std::uint32_t signature = read_u32(bytes, 0);
+  // Only the table directory and the naming table are read: a few small reads cost less than
+  // mapping the file, whose unmapping is dear where the host keeps the page tables.
+  TtFont font{MappedFile(path, NEVER_MAP), {}, std::nullopt};
+  const std::uint64_t size = font.file.size();
+  if (size < 12) not_a_font(path, "too short");
+  const std::vector<std::uint8_t> head = bytes_at(font.file, 0, 12);
+  const std::uint32_t signature = read_u32(head, 0);
   if (signature == sfnt_tag("wOFF") || signature == sfnt_tag("wOF2")) {
     // Only a packed collection has faces to choose from.
-    const bool collection = signature == sfnt_tag("wOF2") && read_u32(bytes, 4) == TAG_TTCF;
+    const bool collection = signature == sfnt_tag("wOF2") && read_u32(head, 4) == TAG_TTCF;
     read_through_freetype(font, path, collection ? index : 0);
     return font;
   }
   std::uint64_t face_at = 0;
   if (signature == TAG_TTCF) {
-    const std::uint32_t faces = read_u32(bytes, 8);
+    const std::uint32_t faces = read_u32(head, 8);
     if (index < 0 || static_cast<std::uint32_t>(index) >= faces) {
       outside_collection(path, index, faces);
     }
     const std::uint64_t entry = 12 + 4 * static_cast<std::uint64_t>(index);
-    if (entry + 4 > bytes.size()) not_a_font(path, "collection header is cut short");
-    face_at = read_u32(bytes, entry);
+    if (entry + 4 > size) not_a_font(path, "collection header is cut short");
+    face_at = read_u32(bytes_at(font.file, entry, 4), 0);
   } else if (!is_sfnt_version(signature)) {
     not_a_font(path, "not a TrueType or OpenType file");
   }
-  if (face_at + 12 > bytes.size() || !is_sfnt_version(read_u32(bytes, face_at))) {
+  if (face_at + 12 > size) not_a_font(path, "no font header at the face's offset");
+  const std::vector<std::uint8_t> face_head = bytes_at(font.file, face_at, 12);
+  if (!is_sfnt_version(read_u32(face_head, 0))) {
     not_a_font(path, "no font header at the face's offset");
   }
-  const std::uint16_t count = read_u16(bytes, face_at + 4);
-  if (face_at + 12 + 16 * std::uint64_t{count} > bytes.size()) {
+  const std::uint16_t count = read_u16(face_head, 4);
+  if (face_at + 12 + 16 * std::uint64_t{count} > size) {
     not_a_font(path, "table directory is cut short");
   }
+  const std::vector<std::uint8_t> directory = bytes_at(font.file, face_at + 12, 16 * count);
   font.tables.reserve(count);
-  for (std::uint64_t entry = face_at + 12; entry < face_at + 12 + 16 * std::uint64_t{count};
-       entry += 16) {
-    font.tables.push_back(
-        {read_u32(bytes, entry), read_u32(bytes, entry + 8), read_u32(bytes, entry + 12)});
+  for (std::size_t entry = 0; entry < directory.size(); entry += 16) {
+    font.tables.push_back({read_u32(directory, entry), read_u32(directory, entry + 8),
+                           read_u32(directory, entry + 12)});
   }
   return font;
 }
@@ -187,7 +207,7 @@ std::vector<NameRecord> name_records(const TtFont& font) {
   if (table->offset > font.file.size() || table->length > font.file.size() - table->offset) {
     throw PreviewError("the naming table (name) is damaged: it runs past the end of the file");
   }
-  return parse_name_table(font.file.bytes().subspan(table->offset, table->length));
+  return parse_name_table(bytes_at(font.file, table->offset, table->length));
 }
 
 std::optional<std::string> safe_unicode(const NameRecord& record) {
@@ -262,7 +282,11 @@ std::optional<std::string> pick_full_name(std::span<const NameRecord> records) {
 std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
   std::vector<NameRecord> english;
   std::copy_if(records.begin(), records.end(), std::back_inserter(english),
-               [](const NameRecord& r) { return r.platform_id == 3 && r.language_id == 0x0409; });
+               [](const NameRecord& r) {
+                 const bool full_name = r.name_id == FULL_NAME_ID || r.name_id == FAMILY_NAME_ID ||
+                                        r.name_id == TYPOGRAPHIC_FAMILY_NAME_ID;
+                 return full_name && r.platform_id == 3 && r.language_id == 0x0409;
+               });
   return pick_full_name(english);
 }
 

@@ -24,7 +24,7 @@ struct NameRecord {
   std::string bytes;
 };
 
-// An open face of a font file: its table directory, read straight from the mapped file.
+// An open face of a font file: its table directory, read straight from the open file.
 // Tables are looked at only when asked for, and checksums are never verified, so a font with
 // damaged glyph or metric tables still has readable names.
 struct TtFont {
