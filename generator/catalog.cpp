@@ -155,16 +155,18 @@ std::vector<CatalogEntry> collect_catalog(std::span<const fs::path> fonts,
       }
     }
   };
-  std::vector<std::thread> threads;
-  const auto helpers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)) - 1, fonts.size() / 16);
-  try {
-    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads only take longer.
+  {
+    // Reading names is quick: a thread is worth starting only for a few dozen fonts.
+    const auto helpers =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)) - 1, fonts.size() / 16);
+    std::vector<std::jthread> threads;  // joined on every way out of this block
+    try {
+      for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads only take longer.
+    }
+    work();
   }
-  work();
-  for (std::thread& t : threads) t.join();
   std::vector<CatalogEntry> entries;
   entries.reserve(fonts.size());
   for (std::optional<CatalogEntry>& e : found) {
