@@ -4,7 +4,7 @@
 // Ends with status 77 (skipped) when Chromium is not installed.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -35,6 +35,8 @@ before(async () => {
     if (e.status !== 0 && e.status !== 1) throw e;
   }
   execFileSync(fixture, ["sample", "3000", join(work, "many")]);
+  mkdirSync(join(work, "nothing"));
+  execFileSync(tool, [join(work, "nothing"), "-o", join(work, "none"), "--catalog"]);
   page = await Browser.launch({ width: 1200, height: 2000 });  // tall enough for every row
 });
 
@@ -120,4 +122,11 @@ test("only the rows in view are in the page, and scrolling brings the last ones"
   await page.waitFor(
     "Array.from(document.querySelectorAll('.card .name')).some((e) => e.textContent.endsWith(' 2999'))");
   assert.ok((await cards()) < 120, `cards at the bottom: ${await cards()}`);
+});
+
+test("a run without pictures gives an empty catalogue that says so", async () => {
+  await open("none");
+  assert.equal(await count(), "共 0 个字体");
+  assert.equal(await page.evaluate("document.getElementById('empty').hidden"), false);
+  assert.equal(await page.evaluate("document.getElementById('empty').textContent"), "没有字体");
 });
