@@ -31,6 +31,8 @@ void write_fonts(const fs::path& dir) {
   named_font(dir / "markup/tags.ttf", u"", u"</script><b>x</b>");
   named_font(dir / "odd #?% name.ttf", u"", u"Odd Name");
   named_font(dir / "latin/plain.ttf", u"", u"Plain Latin");
+  // Lower-cased like the program: final sigma, the dotted capital I's two code points, no folding.
+  named_font(dir / "latin/cased.ttf", u"", u"ΟΔΟΣ İstanbul Straße");
   test_fonts::write_bytes(dir / "broken.ttf", std::vector<std::uint8_t>{'n', 'o'});
 }
 

@@ -64,7 +64,7 @@ const folders = () =>
 test("opens from its file address and counts the fonts that have pictures", async () => {
   await open("out");
   assert.equal(await page.evaluate("location.protocol"), "file:");
-  assert.equal(await count(), "共 6 个字体");  // the broken font has no picture
+  assert.equal(await count(), "共 7 个字体");  // the broken font has no picture
   assert.deepEqual(await folders(), ["（根目录）", "latin", "markup", "楷体", "黑体"]);
 });
 
@@ -73,7 +73,7 @@ test("pictures load through their relative links, awkward file names included", 
   await page.waitFor(`Array.from(document.images).every((i) => i.complete)`);
   const loaded = await page.evaluate(
     "Array.from(document.images, (i) => [decodeURIComponent(i.getAttribute('src')), i.naturalWidth])");
-  assert.equal(loaded.length, 6);
+  assert.equal(loaded.length, 7);
   assert.ok(loaded.some(([src]) => src === "odd #?% name.JPG"), JSON.stringify(loaded));
   for (const [src, width] of loaded) assert.equal(width, 800, src);
 });
@@ -87,11 +87,14 @@ test("a Chinese name finds its fonts and only those", async () => {
     ["FZKAI", ["方正楷体简体"]],  // the English name, in any letter case
     ["黑体/", ["方正黑体简体"]],  // the path below the input folder
     ["没有这个字体", []],
+    ["οδος", ["ΟΔΟΣ İstanbul Straße"]],  // the final sigma, as the program lower-cases it
+    ["i̇stanbul", ["ΟΔΟΣ İstanbul Straße"]],
+    ["strasse", []],  // lower-casing, not case folding
   ];
   for (const [key, want] of cases) {
     await search(key);
     assert.deepEqual(await names(), want, key);
-    assert.equal(await count(), `匹配 ${want.length} 个，共 6 个字体`, key);
+    assert.equal(await count(), `匹配 ${want.length} 个，共 7 个字体`, key);
     assert.equal(await page.evaluate("!document.getElementById('empty').hidden"), !want.length);
   }
 });
