@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -404,12 +405,12 @@ class ParallelRun {
 
 // Writes the catalogue of the run's pictures and names it; a failure to write it is reported
 // and makes the run fail, but the pictures stay.
-bool write_run_catalog(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                       const fs::path& output_root, int jobs, std::ostream& out,
-                       std::ostream& err) {
+bool write_run_catalog(const std::vector<fs::path>& fonts, const std::set<fs::path>& drawn,
+                       const fs::path& input_root, const fs::path& output_root, int jobs,
+                       std::ostream& out, std::ostream& err) {
   try {
     const fs::path page =
-        write_catalog(collect_catalog(fonts, input_root, output_root, jobs), output_root);
+        write_catalog(collect_catalog(fonts, input_root, output_root, jobs, drawn), output_root);
     out << "索引: " << path_text(page) << std::endl;
     return true;
   } catch (const std::exception& e) {
@@ -504,11 +505,19 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     out << "输入: " << path_text(input_root) << '\n'
         << "输出: " << path_text(output_root) << '\n'
         << "字体数量: " << fonts.size() << std::endl;
-    const BatchCounts counts =
-        run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
-                  [](const fs::path& font, const fs::path& jpg) { render_preview(font, jpg); });
+    // The catalogue must know which of the fonts sharing a JPG drew it last.
+    std::mutex drawn_mutex;
+    std::set<fs::path> drawn;
+    const BatchCounts counts = run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
+                                         [&](const fs::path& font, const fs::path& jpg) {
+                                           render_preview(font, jpg);
+                                           if (a.catalog) {
+                                             std::lock_guard lock(drawn_mutex);
+                                             drawn.insert(font);
+                                           }
+                                         });
     int status = counts.failed > 0 && counts.ok == 0 ? EXIT_FAILED : EXIT_OK;
-    if (a.catalog && !write_run_catalog(fonts, input_root, output_root, a.jobs, out, err)) {
+    if (a.catalog && !write_run_catalog(fonts, drawn, input_root, output_root, a.jobs, out, err)) {
       status = EXIT_FAILED;
     }
     out << '\n'

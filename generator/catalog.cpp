@@ -143,16 +143,38 @@ CatalogEntry catalog_entry(const fs::path& font, const fs::path& jpg, const fs::
 
 std::vector<CatalogEntry> collect_catalog(std::span<const fs::path> fonts,
                                           const fs::path& input_root, const fs::path& output_root,
-                                          int jobs) {
+                                          int jobs, const std::set<fs::path>& drawn) {
+  std::vector<fs::path> jpgs(fonts.size());
+  std::vector<bool> listed(fonts.size());
+  // Fonts whose JPGs may be one file: the same name in any letter case, which some file
+  // systems take for one.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    jpgs[i] = relative_output(fonts[i], input_root, output_root);
+    std::error_code ec;
+    if (fs::is_regular_file(jpgs[i], ec)) by_name[to_lower(path_text(jpgs[i]))].push_back(i);
+  }
+  for (auto& [name, sharing] : by_name) {
+    while (!sharing.empty()) {
+      // The fonts whose JPG is the same file as the first one's, in list order.
+      const std::size_t first = sharing.front();
+      std::vector<std::size_t> same;
+      std::erase_if(sharing, [&](std::size_t i) {
+        std::error_code ec;
+        const bool one_file = i == first || fs::equivalent(jpgs[i], jpgs[first], ec);
+        if (one_file) same.push_back(i);
+        return one_file;
+      });
+      const auto last_drawn = std::find_if(same.rbegin(), same.rend(),
+                                           [&](std::size_t i) { return drawn.count(fonts[i]); });
+      listed[last_drawn != same.rend() ? *last_drawn : same.front()] = true;
+    }
+  }
   std::vector<std::optional<CatalogEntry>> found(fonts.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < fonts.size();) {
-      const fs::path jpg = relative_output(fonts[i], input_root, output_root);
-      std::error_code ec;
-      if (fs::is_regular_file(jpg, ec)) {
-        found[i] = catalog_entry(fonts[i], jpg, input_root, output_root);
-      }
+      if (listed[i]) found[i] = catalog_entry(fonts[i], jpgs[i], input_root, output_root);
     }
   };
   {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,10 +40,13 @@ CatalogEntry catalog_entry(const std::filesystem::path& font, const std::filesys
                            const std::filesystem::path& catalog_root);
 
 // The entries, in list order, of the fonts whose JPG is a file under output_root; names are read
-// on up to `jobs` threads.
+// on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf), only the font
+// the picture shows is listed: the last of them drawn in this run (`drawn`), else the first in
+// list order, which a run without --force draws.
 std::vector<CatalogEntry> collect_catalog(std::span<const std::filesystem::path> fonts,
                                           const std::filesystem::path& input_root,
-                                          const std::filesystem::path& output_root, int jobs);
+                                          const std::filesystem::path& output_root, int jobs,
+                                          const std::set<std::filesystem::path>& drawn = {});
 
 // The entries as a JSON array of objects. "<", ">" and "&" are written as \u escapes, so the
 // text can stand inside an HTML script element as it is.

@@ -557,3 +557,21 @@ TEST(generate_font_previews, interrupted_run_keeps_the_previous_catalog) {
   EXPECT_EQ(read_text(t.path / "out/index.html"), "previous page");
   EXPECT_EQ(read_text(t.path / "out/index.json"), "previous data");
 }
+
+TEST(generate_font_previews, catalog_lists_a_shared_page_under_the_font_it_shows) {
+  TempDir t;
+  t.font("in/X.otf");
+  t.font("in/X.ttf");
+  auto listed = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"in", "-o", "out", "--catalog"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_EQ(run_tool(args, t.path).status, 0);
+    std::vector<std::string> paths;
+    for (const nlohmann::json& f : nlohmann::json::parse(read_text(t.path / "out/index.json"))) {
+      paths.push_back(f["path"]);
+    }
+    return paths;
+  };
+  EXPECT_EQ(listed({}), std::vector<std::string>{"X.otf"});           // X.ttf skipped: X.otf's page
+  EXPECT_EQ(listed({"--force"}), std::vector<std::string>{"X.ttf"});  // drawn over it
+}

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "generate_font_previews.h"
@@ -217,5 +218,35 @@ TEST_F(CatalogTest, writes_both_files_whole_over_the_old_ones) {
     FAIL() << "no failure";
   } catch (const gfp::PreviewError& e) {
     EXPECT_NE(std::string(e.what()).find("cannot create the folder"), std::string::npos);
+  }
+}
+
+TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
+  const std::vector<fs::path> fonts = {
+      font("X.otf", {windows_name(0x409, 4, u"Oh")}),
+      font("X.ttf", {windows_name(0x409, 4, u"Tee")}),
+      font("y.otf", {windows_name(0x409, 4, u"small")}),
+      font("Y.ttf", {windows_name(0x409, 4, u"capital")}),  // another file here
+  };
+  for (const fs::path& f : fonts) picture_of(f);
+  struct Case {
+    const char* label;
+    std::set<fs::path> drawn;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"none drawn now: the first, which a run without --force draws",
+       {},
+       {"Oh", "small", "capital"}},
+      {"both drawn: the last", {fonts[0], fonts[1]}, {"Tee", "small", "capital"}},
+      {"the last failed: the one drawn", {fonts[0]}, {"Oh", "small", "capital"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> names;
+    for (const gfp::CatalogEntry& e : gfp::collect_catalog(fonts, in, out, 2, c.drawn)) {
+      names.push_back(e.name);
+    }
+    EXPECT_EQ(names, c.want);
   }
 }
