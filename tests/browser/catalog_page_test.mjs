@@ -133,3 +133,19 @@ test("a run without pictures gives an empty catalogue that says so", async () =>
   assert.equal(await page.evaluate("document.getElementById('empty').hidden"), false);
   assert.equal(await page.evaluate("document.getElementById('empty').textContent"), "没有字体");
 });
+
+test("a narrower window lays the cards out again", async () => {
+  await open("many");
+  const perRow = () => page.evaluate("document.querySelector('.cards').children.length");
+  assert.equal(await perRow(), 5);
+  await page.send("Emulation.setDeviceMetricsOverride", {
+    width: 520, height: 2000, deviceScaleFactor: 1, mobile: false,
+  });
+  await page.waitFor("document.querySelector('.cards').children.length === 2");
+  const overflow = await page.evaluate(`Array.from(document.querySelectorAll('.card'))
+    .some((c) => c.getBoundingClientRect().right > document.getElementById('list').clientWidth)`);
+  assert.equal(overflow, false);
+  await page.send("Emulation.setDeviceMetricsOverride", {
+    width: page.width, height: page.height, deviceScaleFactor: 1, mobile: false,
+  });
+});
