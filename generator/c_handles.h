@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include <hb.h>
 
 namespace generate_font_previews {
@@ -16,7 +17,7 @@ struct CallDestroy {
   void operator()(auto* p) const noexcept { destroy(p); }
 };
 
-using FtLibrary = std::unique_ptr<FT_LibraryRec_, CallDestroy<&FT_Done_FreeType>>;
+using FtLibrary = std::unique_ptr<FT_LibraryRec_, CallDestroy<&FT_Done_Library>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CallDestroy<&FT_Done_Face>>;
 using HbFont = std::unique_ptr<hb_font_t, CallDestroy<&hb_font_destroy>>;
 using HbBuffer = std::unique_ptr<hb_buffer_t, CallDestroy<&hb_buffer_destroy>>;

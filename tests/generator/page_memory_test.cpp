@@ -46,3 +46,39 @@ TEST(blank_image, fills_the_memory_given_whatever_it_held) {
   EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(),
                           [](std::uint8_t b) { return b == 255; }));
 }
+
+TEST(page_malloc, serves_a_request_from_a_freed_big_block_that_fits) {
+  constexpr std::size_t SIZE = 3 * gfp::KEPT_BLOCK_MIN;
+  void* first = gfp::page_malloc(SIZE);
+  ASSERT_NE(first, nullptr);
+  gfp::page_free(first);
+  void* too_small_for_it = gfp::page_malloc(SIZE / 2 - 1);  // would waste over half the block
+  EXPECT_NE(too_small_for_it, first);
+  void* again = gfp::page_malloc(SIZE - 100);
+  EXPECT_EQ(again, first);
+  std::thread([&] {
+    void* elsewhere = gfp::page_malloc(SIZE);
+    EXPECT_NE(elsewhere, first);
+    gfp::page_free(elsewhere);
+  }).join();
+  gfp::page_free(again);
+  gfp::page_free(too_small_for_it);
+}
+
+TEST(page_realloc, keeps_the_contents_across_small_and_big_sizes) {
+  auto* block = static_cast<unsigned char*>(gfp::page_malloc(100));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 100; ++i) block[i] = static_cast<unsigned char>(i);
+  for (std::size_t size :
+       {std::size_t{5000}, gfp::KEPT_BLOCK_MIN * 2, gfp::KEPT_BLOCK_MIN, std::size_t{10}}) {
+    SCOPED_TRACE(size);
+    block = static_cast<unsigned char*>(gfp::page_realloc(block, size));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(block[i], i);
+  }
+  gfp::page_free(block);
+  gfp::page_free(nullptr);
+  void* fresh = gfp::page_realloc(nullptr, 64);
+  EXPECT_NE(fresh, nullptr);
+  gfp::page_free(fresh);
+}
