@@ -10,6 +10,7 @@
 #include <hb-ft.h>
 
 #include "generate_font_previews.h"
+#include "shaping_font.h"
 #include "text_util.h"
 
 namespace generate_font_previews {
@@ -79,11 +80,12 @@ struct OwnedBitmap {
 
 }  // namespace
 
-RgbImage blank_image(int width, int height, Rgb color) {
+RgbImage blank_image(int width, int height, Rgb color, std::vector<std::uint8_t> memory) {
   if (color.r != color.g || color.g != color.b) return RgbImage(width, height, color);
   RgbImage image;
   image.width = width;
   image.height = height;
+  image.pixels = std::move(memory);
   image.pixels.assign(static_cast<std::size_t>(width) * height * 3, color.r);
   return image;
 }
@@ -140,7 +142,7 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
 Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
     : face_(std::move(face)), path_(std::move(path)), index_(index), file_text_(path_text(path_)) {
   set_size(size_px);
-  hb_.reset(hb_ft_font_create_referenced(face_.face.get()));
+  hb_ = shaping_font(face_.face.get());
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
   // advances must be the hinted ones too.
   hb_ft_font_set_load_flags(hb_.get(), FT_LOAD_DEFAULT);
