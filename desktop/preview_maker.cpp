@@ -1,0 +1,91 @@
+#include "preview_maker.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <utility>
+
+#include "thumbnail.h"
+
+namespace font_preview_gui {
+
+namespace {
+
+constexpr int THUMB_W = 320;
+constexpr int THUMB_H = 360;
+
+}  // namespace
+
+QImage preview_thumbnail(const fs::path& page) {
+  const generate_font_previews::RgbImage thumb =
+      generate_font_previews::make_thumbnail(page, THUMB_W, THUMB_H);
+  const QImage view(thumb.pixels.data(), thumb.width, thumb.height, thumb.width * 3,
+                    QImage::Format_RGB888);
+  // The screen's own format, so the GUI thread shows it without converting it first; the
+  // conversion also copies the pixels out of thumb.
+  return view.convertToFormat(QImage::Format_RGB32);
+}
+
+PreviewMaker::PreviewMaker(QObject* receiver, ShowFn show)
+    : receiver_(receiver), show_(std::move(show)), thread_([this] { run(); }) {}
+
+PreviewMaker::~PreviewMaker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void PreviewMaker::request(const fs::path& page, ThumbnailFn make) {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_ = Request{page, std::move(make)};
+  }
+  wake_.notify_one();
+}
+
+bool PreviewMaker::idle() {
+  std::lock_guard lock(mutex_);
+  return !waiting_ && !making_ && !finished_;
+}
+
+void PreviewMaker::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || waiting_; });
+    if (stopping_) return;
+    Request next = std::move(*waiting_);
+    waiting_.reset();
+    making_ = true;
+    lock.unlock();
+    QImage thumbnail;
+    try {
+      thumbnail = next.make(next.page);
+    } catch (...) {
+      thumbnail = QImage();  // the pane shows the page's path instead
+    }
+    lock.lock();
+    making_ = false;
+    finished_ = Finished{std::move(next.page), std::move(thumbnail)};
+    if (!delivery_queued_) {
+      delivery_queued_ = true;
+      // A queued call dies with its receiver, and the receiver outlives this thread.
+      QMetaObject::invokeMethod(
+          receiver_, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+  }
+}
+
+void PreviewMaker::deliver() {
+  std::optional<Finished> latest;
+  {
+    std::lock_guard lock(mutex_);
+    latest = std::move(finished_);
+    finished_.reset();
+    delivery_queued_ = false;
+  }
+  if (latest) show_(latest->page, latest->thumbnail);
+}
+
+}  // namespace font_preview_gui
