@@ -57,6 +57,20 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// A thread's time on a processor and waiting in the run queue, as the kernel counts them.
+struct SchedTimes {
+  double running_ms = 0.0;
+  double queued_ms = 0.0;
+};
+
+SchedTimes sched_times(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  double running_ns = 0.0;
+  double queued_ns = 0.0;
+  stat >> running_ns >> queued_ns;
+  return {running_ns / 1e6, queued_ns / 1e6};
+}
+
 // CPU time of the calling thread.
 double thread_cpu_ms() {
   timespec now{};
@@ -94,13 +108,18 @@ struct Probe {
   Clock::time_point posted;
   Phase phase = Phase::setup;
   double resident_mib = 0.0;
-  double late_ms = -1.0;  // written on the GUI thread when the no-op runs
+  SchedTimes gui_at_post;
+  // Written on the GUI thread when the no-op runs: how late, and of that time how long the GUI
+  // thread ran (its own work) and how long it waited for a processor (the machine's load).
+  double late_ms = -1.0;
+  double running_ms = 0.0;
+  double queued_ms = 0.0;
 };
 
 // Posts a no-op to the GUI thread every PROBE_PERIOD from a thread of its own.
 class Prober {
  public:
-  explicit Prober(QObject* gui) : gui_(gui) {
+  explicit Prober(QObject* gui) : gui_(gui), gui_tid_(gettid()) {
     probes_.reserve(MAX_PROBES);  // so a probe's address stays put while its no-op waits
     thread_ = std::thread([this] { run(); });
   }
@@ -120,20 +139,50 @@ class Prober {
     while (!stopping_ && probes_.size() < MAX_PROBES) {
       next += PROBE_PERIOD;
       std::this_thread::sleep_until(next);
-      probes_.push_back(Probe{Clock::now(), phase_.load(), resident_mib()});
+      probes_.push_back(Probe{Clock::now(), phase_.load(), resident_mib(), sched_times(gui_tid_)});
       Probe* probe = &probes_.back();
       QMetaObject::invokeMethod(
-          gui_, [probe] { probe->late_ms = ms_between(probe->posted, Clock::now()); },
+          gui_,
+          [probe, tid = gui_tid_] {
+            probe->late_ms = ms_between(probe->posted, Clock::now());
+            const SchedTimes now = sched_times(tid);
+            probe->running_ms = now.running_ms - probe->gui_at_post.running_ms;
+            probe->queued_ms = now.queued_ms - probe->gui_at_post.queued_ms;
+          },
           Qt::QueuedConnection);
     }
   }
 
   QObject* gui_;
+  pid_t gui_tid_;  // made on the GUI thread
   std::atomic<Phase> phase_{Phase::setup};
   std::atomic_bool stopping_{false};
   std::vector<Probe> probes_;
   std::thread thread_;
 };
+
+// The spread of the probes' delays, the GUI thread's own running time in them, and how many
+// waited 50 ms or more, the worst three split into running and waiting for a processor.
+void print_probes(const char* what, std::vector<Probe> probes) {
+  std::vector<double> late;
+  std::vector<double> running;
+  for (const Probe& probe : probes) {
+    late.push_back(probe.late_ms);
+    running.push_back(probe.running_ms);
+  }
+  print_spread(what, late);
+  if (probes.empty()) return;
+  std::sort(probes.begin(), probes.end(),
+            [](const Probe& a, const Probe& b) { return a.late_ms > b.late_ms; });
+  const auto over = std::count_if(late.begin(), late.end(), [](double ms) { return ms >= 50.0; });
+  std::printf("  GUI thread running in that time: median %.2f ms, max %.2f; %td samples >= 50 ms\n",
+              quantile(running, 0.5), quantile(running, 1.0), over);
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, probes.size()); ++i) {
+    if (probes[i].late_ms < 50.0) break;
+    std::printf("  %.1f ms late: running %.1f ms, waiting for a processor %.1f ms\n",
+                probes[i].late_ms, probes[i].running_ms, probes[i].queued_ms);
+  }
+}
 
 // Runs the GUI thread's event loop until done() holds, looking every 5 ms.
 void run_until(const std::function<bool()>& done) {
@@ -289,10 +338,13 @@ int main(int argc, char** argv) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> wait_ms(300, 1500);
   std::vector<double> stop_delays;
-  int stops_after_the_end = 0;
+  // A press served only once the job is over finds the button disabled: how late it was served.
+  std::vector<double> presses_after_the_end;
   for (int k = 0; k < stop_count; ++k) {
-    const int missed_before = stops_after_the_end;
+    const std::size_t missed_before = presses_after_the_end.size();
+    prober.set_phase(Phase::listing);
     window.start_btn->click();
+    prober.set_phase(Phase::stops);
     const int wait = wait_ms(random);
     std::atomic_bool posted{false};
     std::thread presser([&, wait] {
@@ -301,9 +353,9 @@ int main(int argc, char** argv) {
       const auto at = Clock::now();
       QMetaObject::invokeMethod(
           stop,
-          [&stop_watcher, &stops_after_the_end, stop, at] {
+          [&stop_watcher, &presses_after_the_end, stop, at] {
             if (!stop->isEnabled()) {
-              ++stops_after_the_end;
+              presses_after_the_end.push_back(ms_between(at, Clock::now()));
               return;
             }
             stop_watcher.pressed(at);
@@ -314,29 +366,42 @@ int main(int argc, char** argv) {
     });
     run_until([&] { return posted && !window._running && window._previews->idle(); });
     presser.join();
-    run_until(
-        [&] { return stop_watcher.delay_ms().has_value() || stops_after_the_end > missed_before; });
+    run_until([&] {
+      return stop_watcher.delay_ms().has_value() || presses_after_the_end.size() > missed_before;
+    });
     if (stop_watcher.delay_ms()) stop_delays.push_back(*stop_watcher.delay_ms());
   }
   prober.stop();
   QCoreApplication::processEvents();
 
-  std::vector<double> idle_late;
-  std::vector<double> listing_late;
-  std::vector<double> job_late;
-  std::vector<double> drain_late;
-  std::vector<double> stops_late;
+  std::vector<Probe> idle_probes;
+  std::vector<Probe> listing_probes;
+  std::vector<Probe> job_probes;
+  std::vector<Probe> drain_probes;
+  std::vector<Probe> stops_probes;
   std::vector<double> job_memory;
   for (const Probe& probe : prober.probes()) {
     if (probe.late_ms < 0) continue;
-    if (probe.phase == Phase::job) {
-      job_late.push_back(probe.late_ms);
-      job_memory.push_back(probe.resident_mib);
+    switch (probe.phase) {
+      case Phase::setup:
+        break;
+      case Phase::idle:
+        idle_probes.push_back(probe);
+        break;
+      case Phase::listing:
+        listing_probes.push_back(probe);
+        break;
+      case Phase::job:
+        job_probes.push_back(probe);
+        job_memory.push_back(probe.resident_mib);
+        break;
+      case Phase::draining:
+        drain_probes.push_back(probe);
+        break;
+      case Phase::stops:
+        stops_probes.push_back(probe);
+        break;
     }
-    if (probe.phase == Phase::idle) idle_late.push_back(probe.late_ms);
-    if (probe.phase == Phase::listing) listing_late.push_back(probe.late_ms);
-    if (probe.phase == Phase::draining) drain_late.push_back(probe.late_ms);
-    if (probe.phase == Phase::stops) stops_late.push_back(probe.late_ms);
   }
   const double job_s = ms_between(job_start, job_end) / 1000.0;
   std::printf("platform %s, %d fonts, %s pages\n", qPrintable(QGuiApplication::platformName()),
@@ -348,11 +413,11 @@ int main(int argc, char** argv) {
       job_thumbnails, font_count, ms_between(job_end, drained));
   std::printf("GUI thread busy %.0f %% of the job (%.0f ms of CPU, the listing included)\n",
               100.0 * gui_cpu_job / ms_between(job_start, job_end), gui_cpu_job);
-  print_spread("GUI thread latency, idle window", idle_late);
-  print_spread("GUI thread latency while the fonts were listed", listing_late);
-  print_spread("GUI thread latency during the job", job_late);
-  print_spread("GUI thread latency while settling", drain_late);
-  print_spread("GUI thread latency during the stopped jobs", stops_late);
+  print_probes("GUI thread latency, idle window", idle_probes);
+  print_probes("GUI thread latency while the fonts were listed", listing_probes);
+  print_probes("GUI thread latency during the job", job_probes);
+  print_probes("GUI thread latency while the pane settled", drain_probes);
+  print_probes("GUI thread latency through the stopped jobs", stops_probes);
   if (!job_memory.empty()) {
     const auto at = [&](double share) {
       return job_memory[static_cast<std::size_t>(share *
@@ -365,8 +430,9 @@ int main(int argc, char** argv) {
         *std::max_element(job_memory.begin(), job_memory.end()));
   }
   print_spread("stop shown after the press", stop_delays);
-  if (stops_after_the_end > 0)
-    std::printf("presses after the job's end: %d\n", stops_after_the_end);
+  if (!presses_after_the_end.empty()) {
+    print_spread("presses served only after the job's end, this late", presses_after_the_end);
+  }
 
   fs::remove_all(dir);
   return 0;
