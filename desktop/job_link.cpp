@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QTimer>
+#include <chrono>
 #include <stdexcept>
 #include <utility>
 
@@ -44,6 +46,15 @@ void JobLink::detach() {
 }
 
 void JobLink::deliver() {
+  // A screen shows a few dozen changes a second at most; deliveries closer together would only
+  // cost the GUI thread repaints that nobody sees, so an early one waits for its turn.
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_delivery_) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_delivery_ - now);
+    QTimer::singleShot(wait, app_, [link = shared_from_this()] { link->deliver(); });
+    return;
+  }
+  next_delivery_ = now + DELIVERY_GAP;
   Pending taken;
   FontPreviewApp* app = nullptr;
   {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -47,10 +48,14 @@ class JobLink : public std::enable_shared_from_this<JobLink> {
   void update(Change change);
   void deliver();
 
+  // The least time between two deliveries.
+  static constexpr std::chrono::milliseconds DELIVERY_GAP{16};
+
   std::mutex mutex_;
   FontPreviewApp* app_;
   Pending pending_;
   bool delivery_queued_ = false;
+  std::chrono::steady_clock::time_point next_delivery_;  // GUI thread only
 };
 
 }  // namespace font_preview_gui

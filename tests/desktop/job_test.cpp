@@ -260,8 +260,7 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
     // The click left the button under the pointer in its hover colour, kept while disabled.
     EXPECT_EQ(app().start_btn->grab().toImage().pixelColor(1, 1), QColor(ACCENT_HOVER));
     QTest::mouseClick(app().stop_btn, Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_EQ(status(), u("正在停止…"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return status() == u("正在停止…"); }, 10000));
     gate.release();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
     EXPECT_EQ(status(), QStringLiteral("已停止。 成功 %1，跳过 0，失败 0").arg(hold_at));
@@ -419,9 +418,9 @@ TEST_F(JobTest, stop_after_the_workers_last_look_leaves_the_summary) {
   QTest::mouseClick(app().stop_btn, Qt::LeftButton);
   EXPECT_TRUE(app()._stop_event->load());
 
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
   settle_preview();
-  QTest::qWait(20);
-  EXPECT_FALSE(app()._running);
+  QTest::qWait(50);  // room for anything still on its way
   EXPECT_FALSE(app().stop_btn->isEnabled());
   EXPECT_EQ(status(), u("成功 3，跳过 0，失败 0"));
 }
