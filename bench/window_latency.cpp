@@ -231,6 +231,55 @@ class StopWatcher : public QObject {
   std::optional<Clock::time_point> shown_at_;
 };
 
+// How soon a press of the stop button shows, and how late presses that came after the end were
+// served (the button is disabled by then).
+struct StopFigures {
+  std::vector<double> delays_ms;
+  std::vector<double> presses_after_the_end_ms;
+};
+
+// Runs count jobs and stops each after a random while; the press is posted from another
+// thread, as input is.
+StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prober, int count) {
+  StopWatcher watcher(window.status_label);
+  StopFigures figures;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> wait_ms(300, 1500);
+  for (int k = 0; k < count; ++k) {
+    const std::size_t missed_before = figures.presses_after_the_end_ms.size();
+    prober.set_phase(Phase::listing);
+    window.start_btn->click();
+    prober.set_phase(Phase::stops);
+    const int wait = wait_ms(random);
+    std::atomic_bool posted{false};
+    std::thread presser([&, wait] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      QPushButton* stop = window.stop_btn;
+      const auto at = Clock::now();
+      QMetaObject::invokeMethod(
+          stop,
+          [&watcher, &figures, stop, at] {
+            if (!stop->isEnabled()) {
+              figures.presses_after_the_end_ms.push_back(ms_between(at, Clock::now()));
+              return;
+            }
+            watcher.pressed(at);
+            stop->click();
+          },
+          Qt::QueuedConnection);
+      posted = true;
+    });
+    run_until([&] { return posted && !window._running && window._previews->idle(); });
+    presser.join();
+    run_until([&] {
+      return watcher.delay_ms().has_value() ||
+             figures.presses_after_the_end_ms.size() > missed_before;
+    });
+    if (watcher.delay_ms()) figures.delays_ms.push_back(*watcher.delay_ms());
+  }
+  return figures;
+}
+
 // Writes pages while removing those more than KEEP_PAGES behind, on the worker thread.
 font_preview_gui::RenderFn bounded_disk(font_preview_gui::RenderFn render) {
   auto written = std::make_shared<std::deque<fs::path>>();
@@ -309,8 +358,9 @@ int main(int argc, char** argv) {
     ++thumbnails;
     return font_preview_gui::preview_thumbnail(page);
   };
-  StopWatcher stop_watcher(window.status_label);
-  run_until_after(std::chrono::milliseconds(500));  // shown and painted before any measuring
+  // Shown and painted once before anything is measured: the first paint loads the UI font.
+  root.grab();
+  run_until_after(std::chrono::milliseconds(500));
 
   Prober prober(&window);
   // The machine's own noise: the same probes with the window idle.
@@ -333,44 +383,7 @@ int main(int argc, char** argv) {
   const long job_thumbnails = thumbnails.load();
   const QString summary = window.status_label->text();
 
-  // Jobs stopped after a random while; the press is posted from another thread, as input is.
-  prober.set_phase(Phase::stops);
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> wait_ms(300, 1500);
-  std::vector<double> stop_delays;
-  // A press served only once the job is over finds the button disabled: how late it was served.
-  std::vector<double> presses_after_the_end;
-  for (int k = 0; k < stop_count; ++k) {
-    const std::size_t missed_before = presses_after_the_end.size();
-    prober.set_phase(Phase::listing);
-    window.start_btn->click();
-    prober.set_phase(Phase::stops);
-    const int wait = wait_ms(random);
-    std::atomic_bool posted{false};
-    std::thread presser([&, wait] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-      QPushButton* stop = window.stop_btn;
-      const auto at = Clock::now();
-      QMetaObject::invokeMethod(
-          stop,
-          [&stop_watcher, &presses_after_the_end, stop, at] {
-            if (!stop->isEnabled()) {
-              presses_after_the_end.push_back(ms_between(at, Clock::now()));
-              return;
-            }
-            stop_watcher.pressed(at);
-            stop->click();
-          },
-          Qt::QueuedConnection);
-      posted = true;
-    });
-    run_until([&] { return posted && !window._running && window._previews->idle(); });
-    presser.join();
-    run_until([&] {
-      return stop_watcher.delay_ms().has_value() || presses_after_the_end.size() > missed_before;
-    });
-    if (stop_watcher.delay_ms()) stop_delays.push_back(*stop_watcher.delay_ms());
-  }
+  const StopFigures stops = measure_stops(window, prober, stop_count);
   prober.stop();
   QCoreApplication::processEvents();
 
@@ -429,9 +442,10 @@ int main(int argc, char** argv) {
         at(0.1), at(0.5), at(0.9), job_memory.back(),
         *std::max_element(job_memory.begin(), job_memory.end()));
   }
-  print_spread("stop shown after the press", stop_delays);
-  if (!presses_after_the_end.empty()) {
-    print_spread("presses served only after the job's end, this late", presses_after_the_end);
+  print_spread("stop shown after the press", stops.delays_ms);
+  if (!stops.presses_after_the_end_ms.empty()) {
+    print_spread("presses served only after the job's end, this late",
+                 stops.presses_after_the_end_ms);
   }
 
   fs::remove_all(dir);
