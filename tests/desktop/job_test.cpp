@@ -389,12 +389,19 @@ TEST_F(JobTest, a_job_the_window_never_kept_up_with_arrives_as_one_delivery_in_o
   numbered_fonts(root_ / "in", N);
   set_form(root_ / "in", root_ / "out", false, true);
   app().render = numbered_pages();
+  // Thumbnails wait, so every queued call counted below is one of the job's deliveries.
+  Gate thumbnails;
+  thumbnails.hold_at = 1;
+  app().thumbnail = [&thumbnails](const fs::path& page) {
+    thumbnails.pass();
+    return preview_thumbnail(page);
+  };
   QTest::mouseClick(app().start_btn, Qt::LeftButton);
   wait_for_worker_end_unseen();
 
   QueuedCallCounter counter;
   app().installEventFilter(&counter);
-  QCoreApplication::sendPostedEvents(&app(), QEvent::MetaCall);
+  QCoreApplication::processEvents();
   app().removeEventFilter(&counter);
   // Progress, status, preview and the end, for sixty fonts: one delivery, the end applied last.
   EXPECT_EQ(counter.calls, 1);
@@ -402,6 +409,7 @@ TEST_F(JobTest, a_job_the_window_never_kept_up_with_arrives_as_one_delivery_in_o
   EXPECT_EQ(status(), u("成功 60，跳过 0，失败 0"));
   EXPECT_EQ(app().progress->value(), N);
   EXPECT_EQ(app()._last_preview, root_ / "out" / "60.JPG");
+  thumbnails.release();
   settle_preview();
   EXPECT_EQ(app().preview_label->pixmap().size(), QSize(20 + N, 40));
 }
