@@ -14,14 +14,20 @@ namespace font_preview_gui {
 
 template <class Change>
 void JobLink::update(Change change) {
-  std::lock_guard lock(mutex_);
+  bool queue_delivery = false;
+  {
+    // Held only for a few assignments: the GUI thread takes this lock for every delivery.
+    std::lock_guard lock(pending_mutex_);
+    change(pending_);
+    queue_delivery = !std::exchange(delivery_queued_, true);
+  }
+  std::lock_guard lock(window_mutex_);
   if (app_ == nullptr) throw std::runtime_error("the window is gone");
-  change(pending_);
-  if (delivery_queued_) return;
-  delivery_queued_ = true;
   // Queued calls die with the window, so a delivery never reaches a destroyed one.
-  QMetaObject::invokeMethod(
-      app_, [link = shared_from_this()] { link->deliver(); }, Qt::QueuedConnection);
+  if (queue_delivery) {
+    QMetaObject::invokeMethod(
+        app_, [link = shared_from_this()] { link->deliver(); }, Qt::QueuedConnection);
+  }
 }
 
 void JobLink::set_progress(int value) {
@@ -29,19 +35,19 @@ void JobLink::set_progress(int value) {
 }
 
 void JobLink::set_status(const QString& text) {
-  update([&text](Pending& p) { p.status = text; });
+  update([text](Pending& p) mutable { p.status = std::move(text); });
 }
 
 void JobLink::show_preview(const fs::path& page) {
-  update([&page](Pending& p) { p.preview = page; });
+  update([page](Pending& p) mutable { p.preview = std::move(page); });
 }
 
 void JobLink::finish(const QString& summary, const std::optional<fs::path>& last_out) {
-  update([&](Pending& p) { p.end = JobEnd{summary, last_out}; });
+  update([end = JobEnd{summary, last_out}](Pending& p) mutable { p.end = std::move(end); });
 }
 
 void JobLink::detach() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(window_mutex_);
   app_ = nullptr;
 }
 
@@ -56,18 +62,17 @@ void JobLink::deliver() {
   }
   next_delivery_ = now + DELIVERY_GAP;
   Pending taken;
-  FontPreviewApp* app = nullptr;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(pending_mutex_);
     taken = std::exchange(pending_, Pending{});
     delivery_queued_ = false;
-    app = app_;
   }
-  if (app == nullptr) return;
-  if (taken.progress) app->progress->setValue(*taken.progress);
-  if (taken.status) app->status_label->setText(*taken.status);
-  if (taken.preview) app->_show_preview(*taken.preview);
-  if (taken.end) app->_extract_done(taken.end->summary, taken.end->last_out);
+  // Deliveries run on the GUI thread while the window exists, and only that thread detaches.
+  FontPreviewApp& app = *app_;
+  if (taken.progress) app.progress->setValue(*taken.progress);
+  if (taken.status) app.status_label->setText(*taken.status);
+  if (taken.preview) app._show_preview(*taken.preview);
+  if (taken.end) app._extract_done(taken.end->summary, taken.end->last_out);
 }
 
 }  // namespace font_preview_gui

@@ -51,8 +51,9 @@ class JobLink : public std::enable_shared_from_this<JobLink> {
   // The least time between two deliveries.
   static constexpr std::chrono::milliseconds DELIVERY_GAP{16};
 
-  std::mutex mutex_;
+  std::mutex window_mutex_;  // guards app_ against the window going away
   FontPreviewApp* app_;
+  std::mutex pending_mutex_;
   Pending pending_;
   bool delivery_queued_ = false;
   std::chrono::steady_clock::time_point next_delivery_;  // GUI thread only

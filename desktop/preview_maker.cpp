@@ -38,9 +38,10 @@ PreviewMaker::~PreviewMaker() {
 }
 
 void PreviewMaker::request(const fs::path& page, ThumbnailFn make) {
+  std::optional<Request> overtaken = Request{page, std::move(make)};
   {
     std::lock_guard lock(mutex_);
-    waiting_ = Request{page, std::move(make)};
+    waiting_.swap(overtaken);
   }
   wake_.notify_one();
 }
@@ -65,15 +66,20 @@ void PreviewMaker::run() {
     } catch (...) {
       thumbnail = QImage();  // the pane shows the page's path instead
     }
+    std::optional<Finished> done = Finished{std::move(next.page), std::move(thumbnail)};
     lock.lock();
     making_ = false;
-    finished_ = Finished{std::move(next.page), std::move(thumbnail)};
-    if (!delivery_queued_) {
-      delivery_queued_ = true;
-      // A queued call dies with its receiver, and the receiver outlives this thread.
+    finished_.swap(done);
+    const bool queue_delivery = !std::exchange(delivery_queued_, true);
+    // The GUI thread takes this lock too, so freeing a thumbnail it never took and posting
+    // happen outside it. The receiver outlives this thread, and a queued call dies with it.
+    lock.unlock();
+    done.reset();
+    if (queue_delivery) {
       QMetaObject::invokeMethod(
           receiver_, [this] { deliver(); }, Qt::QueuedConnection);
     }
+    lock.lock();
   }
 }
 
