@@ -1,13 +1,11 @@
 // The window's batch job: the form checks, the worker thread, and what the window shows of it.
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
-#include <stdexcept>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -15,16 +13,12 @@
 #include "generate_font_previews.h"
 #include "platform.h"
 #include "text_util.h"
-#include "thumbnail.h"
 
 namespace font_preview_gui {
 
 namespace {
 
 namespace gen = generate_font_previews;
-
-constexpr int THUMB_W = 320;
-constexpr int THUMB_H = 360;
 
 QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -58,26 +52,6 @@ bool entry_exists(const fs::path& path) {
 }
 
 }  // namespace
-
-void JobLink::post(std::function<void(FontPreviewApp&)> task) {
-  std::lock_guard lock(mutex_);
-  if (app_ == nullptr) throw std::runtime_error("the window is gone");
-  // Queued events to an object die with it, so a task never runs on a destroyed window.
-  FontPreviewApp* app = app_;
-  QMetaObject::invokeMethod(
-      app, [app, task = std::move(task)] { task(*app); }, Qt::QueuedConnection);
-}
-
-void JobLink::set_status(const QString& text) {
-  std::lock_guard lock(mutex_);
-  if (app_ == nullptr) throw std::runtime_error("the window is gone");
-  app_->set_status(text);
-}
-
-void JobLink::detach() {
-  std::lock_guard lock(mutex_);
-  app_ = nullptr;
-}
 
 fs::path expand_folder_text(const std::string& text) {
   std::string expanded = text;
@@ -189,7 +163,7 @@ void FontPreviewApp::_extract_worker(std::shared_ptr<JobLink> link,
       if (stop_event->load()) break;
       const fs::path& font = fonts[static_cast<std::size_t>(i - 1)];
       const fs::path out = gen::relative_output(font, input_root, output_root);
-      link->post([i](FontPreviewApp& app) { app.progress->setValue(i); });
+      link->set_progress(i);
       link->set_status(
           QStringLiteral("[%1/%2] %3").arg(i).arg(total).arg(path_qtext(font.filename())));
       if (!force && entry_exists(out)) {
@@ -205,7 +179,7 @@ void FontPreviewApp::_extract_worker(std::shared_ptr<JobLink> link,
       }
       ++ok;
       last_out = out;
-      link->post([out](FontPreviewApp& app) { app._show_preview(out); });
+      link->show_preview(out);
     }
   } catch (...) {
     // Left the loop early, most likely because the window is gone; the job ends here.
@@ -214,16 +188,13 @@ void FontPreviewApp::_extract_worker(std::shared_ptr<JobLink> link,
     QString summary =
         QString::fromUtf8("成功 %1，跳过 %2，失败 %3").arg(ok).arg(skipped).arg(failed);
     if (stop_event->load()) summary.prepend(qs("已停止。 "));
-    link->post([summary, last_out](FontPreviewApp& app) { app._extract_done(summary, last_out); });
+    link->finish(summary, last_out);
   } catch (...) {
     // No window left to tell.
   }
 }
 
-void FontPreviewApp::set_status(const QString& text) {
-  QMetaObject::invokeMethod(
-      this, [this, text] { status_label->setText(text); }, Qt::QueuedConnection);
-}
+void FontPreviewApp::set_status(const QString& text) { _link->set_status(text); }
 
 void FontPreviewApp::_extract_done(const QString& summary,
                                    const std::optional<fs::path>& last_out) {
@@ -236,19 +207,17 @@ void FontPreviewApp::_extract_done(const QString& summary,
 
 void FontPreviewApp::_show_preview(const fs::path& path) {
   _last_preview = path;
-  try {
-    const gen::RgbImage thumb = gen::make_thumbnail(path, THUMB_W, THUMB_H);
-    const QImage image(thumb.pixels.data(), thumb.width, thumb.height, thumb.width * 3,
-                       QImage::Format_RGB888);
-    QPixmap photo = QPixmap::fromImage(image.copy());
-    if (photo.isNull()) throw std::runtime_error("thumbnail not shown");
-    _preview_photo = std::move(photo);
-    preview_label->setText(QString());
+  // Decoding and scaling a page takes longer than the worker takes to write the next one.
+  _previews->request(path, thumbnail);
+}
+
+void FontPreviewApp::_show_thumbnail(const fs::path& page, const QImage& picture) {
+  _preview_photo = QPixmap::fromImage(picture);
+  // Either one replaces whatever the label showed before.
+  if (_preview_photo.isNull()) {
+    preview_label->setText(path_qtext(page));
+  } else {
     preview_label->setPixmap(_preview_photo);
-  } catch (...) {
-    _preview_photo = QPixmap();
-    preview_label->clear();
-    preview_label->setText(path_qtext(path));
   }
 }
 

@@ -147,6 +147,7 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
   render = [](const fs::path& font, const fs::path& out) {
     generate_font_previews::render_preview(font, out);
   };
+  thumbnail = preview_thumbnail;
 
   root->hide();
   root->setWindowTitle(qs(APP_NAME));
@@ -155,6 +156,9 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
 
   _stop_event = std::make_shared<std::atomic_bool>(false);
   _link = std::make_shared<JobLink>(this);
+  _previews = std::make_unique<PreviewMaker>(
+      this,
+      [this](const fs::path& page, const QImage& picture) { _show_thumbnail(page, picture); });
 
   const Settings settings = load_settings();
   input_var.field =
@@ -172,7 +176,11 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
   _center_and_show(screen);
 }
 
-FontPreviewApp::~FontPreviewApp() { _link->detach(); }
+FontPreviewApp::~FontPreviewApp() {
+  _link->detach();
+  // The thumbnail thread ends while everything it may reach still exists.
+  _previews.reset();
+}
 
 void FontPreviewApp::_center_and_show(std::optional<QSize> screen) {
   root->resize(WINDOW_W, WINDOW_H);

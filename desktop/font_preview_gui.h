@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "job_link.h"
+#include "preview_maker.h"
 
 class QCheckBox;
 class QEvent;
@@ -72,26 +74,6 @@ struct FlagVar {
   void set(bool on) const;
 };
 
-class FontPreviewApp;
-
-// The worker's only way back to the window. Posts run on the GUI thread, in the order posted,
-// for as long as the window exists; once it is gone they fail instead.
-class JobLink {
- public:
-  explicit JobLink(FontPreviewApp* app) : app_(app) {}
-
-  // Queues task to run on the GUI thread; throws std::runtime_error when the window is gone.
-  void post(std::function<void(FontPreviewApp&)> task);
-  // Posts a new status line text; throws like post.
-  void set_status(const QString& text);
-  // Called as the window goes away: every later post fails.
-  void detach();
-
- private:
-  std::mutex mutex_;
-  FontPreviewApp* app_;
-};
-
 // Draws one font's page to a JPG path; render_preview in production.
 using RenderFn = std::function<void(const fs::path& font, const fs::path& out)>;
 
@@ -120,6 +102,7 @@ class FontPreviewApp : public QObject {
   std::function<void(QMessageBox::Icon icon, const QString& text)> show_message;
   std::function<void(const QUrl& url)> open_url;
   RenderFn render;
+  ThumbnailFn thumbnail;
 
   QWidget* root;
   std::string version;
@@ -129,6 +112,7 @@ class FontPreviewApp : public QObject {
   QPixmap _preview_photo;
   std::optional<fs::path> _last_preview;
   std::shared_ptr<JobLink> _link;
+  std::unique_ptr<PreviewMaker> _previews;
 
   TextVar input_var;
   TextVar output_var;
@@ -170,7 +154,10 @@ class FontPreviewApp : public QObject {
   // Shows text in the status line; callable from any thread.
   void set_status(const QString& text);
   void _extract_done(const QString& summary, const std::optional<fs::path>& last_out);
+  // Hands path to the preview pane; its thumbnail is made off the GUI thread.
   void _show_preview(const fs::path& path);
+  // Shows a finished thumbnail of page, or the page's path when picture is null.
+  void _show_thumbnail(const fs::path& page, const QImage& picture);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

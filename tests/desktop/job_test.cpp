@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "desktop_fixture.h"
 #include "font_preview_gui.h"
@@ -56,11 +58,26 @@ class JobTest : public TempFolderTest {
     app().force_var.set(force);
   }
 
-  // Clicks the start button and waits until the window is idle again.
+  // Clicks the start button and waits until the window is idle again, its preview included.
   void run_job() {
     QTest::mouseClick(app().start_btn, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 60000));
-    QCoreApplication::processEvents();
+    settle_preview();
+  }
+
+  // Waits until the preview pane shows the thumbnail (or path) of the latest picture.
+  void settle_preview() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return app()._previews->idle(); }, 10000));
+  }
+
+  // Waits for the worker's end without letting the GUI thread take anything it posted: the
+  // worker holds the job's stop flag until it returns.
+  void wait_for_worker_end_unseen() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (app()._stop_event.use_count() > 1) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   QString status() { return app().status_label->text(); }
@@ -71,9 +88,10 @@ class JobTest : public TempFolderTest {
 };
 
 // Writes a small real JPEG, standing in for a page.
-void write_small_jpeg(const fs::path& out) {
+void write_small_jpeg(const fs::path& out, int width = 80) {
   fs::create_directories(out.parent_path());
-  const auto bytes = generate_font_previews::encode_jpeg(generate_font_previews::RgbImage(80, 40));
+  const auto bytes =
+      generate_font_previews::encode_jpeg(generate_font_previews::RgbImage(width, 40));
   std::ofstream(out, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
 }
@@ -180,33 +198,49 @@ TEST_F(JobTest, inplace_job_writes_beside_each_font) {
   EXPECT_TRUE(fs::is_regular_file(root_ / "in" / "x.JPG"));
 }
 
-// Renders through a gate, so a test can stop the job while a chosen font is in hand.
-struct GatedRender {
+// Holds the thread that makes its hold_at-th call (1-based) until the test releases it.
+struct Gate {
   std::mutex mutex;
   std::condition_variable changed;
-  int hold_at = 0;  // the call (1-based) that waits for release
+  int hold_at = 0;
   int calls = 0;
   bool holding = false;
   bool released = false;
 
-  RenderFn fn() {
-    return [this](const fs::path&, const fs::path& out) {
-      std::unique_lock lock(mutex);
-      if (++calls == hold_at) {
-        holding = true;
-        changed.wait(lock, [this] { return released; });
-      }
-      write_small_jpeg(out);
-    };
+  void pass() {
+    std::unique_lock lock(mutex);
+    if (++calls == hold_at) {
+      holding = true;
+      changed.notify_all();
+      changed.wait(lock, [this] { return released; });
+    }
+  }
+  void wait_until_holding() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return holding || released; });
   }
   bool is_holding() {
     std::lock_guard lock(mutex);
     return holding;
   }
+  int call_count() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
   void release() {
     std::lock_guard lock(mutex);
     released = true;
     changed.notify_all();
+  }
+};
+
+// Renders through a gate, so a test can stop the job while a chosen font is in hand.
+struct GatedRender : Gate {
+  RenderFn fn() {
+    return [this](const fs::path&, const fs::path& out) {
+      pass();
+      write_small_jpeg(out);
+    };
   }
 };
 
@@ -226,13 +260,12 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
     // The click left the button under the pointer in its hover colour, kept while disabled.
     EXPECT_EQ(app().start_btn->grab().toImage().pixelColor(1, 1), QColor(ACCENT_HOVER));
     QTest::mouseClick(app().stop_btn, Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_EQ(status(), u("正在停止…"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return status() == u("正在停止…"); }, 10000));
     gate.release();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
     EXPECT_EQ(status(), QStringLiteral("已停止。 成功 %1，跳过 0，失败 0").arg(hold_at));
     EXPECT_EQ(app().progress->value(), hold_at);
-    EXPECT_EQ(gate.calls, hold_at);
+    EXPECT_EQ(gate.call_count(), hold_at);
     EXPECT_EQ(app()._last_preview, root_ / "out" / (std::to_string(hold_at) + ".JPG"));
   }
   // The next job runs its whole list.
@@ -240,7 +273,7 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
   app().render = free_run.fn();
   run_job();
   EXPECT_EQ(status(), u("成功 4，跳过 0，失败 0"));
-  EXPECT_EQ(free_run.calls, 4);
+  EXPECT_EQ(free_run.call_count(), 4);
 }
 
 TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {
@@ -258,18 +291,146 @@ TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {
   // The worker lets go of its link when it ends; nothing it posts may reach the dead window.
   EXPECT_TRUE(QTest::qWaitFor([&] { return link.expired(); }, 10000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(gate.calls, 1);
+  EXPECT_EQ(gate.call_count(), 1);
 }
 
 TEST_F(JobTest, preview_falls_back_to_the_path_text) {
+  const fs::path good = root_ / "out" / "good.JPG";
   const fs::path broken = root_ / "out" / "broken.JPG";
+  write_small_jpeg(good);
   write_bytes(broken, "not a jpeg");
+  app()._show_preview(good);
+  settle_preview();
+  ASSERT_EQ(app().preview_label->pixmap().size(), QSize(80, 40));
+
   app()._show_preview(broken);
   EXPECT_EQ(app()._last_preview, broken);
+  settle_preview();
   EXPECT_TRUE(app().preview_label->pixmap().isNull());
+  EXPECT_TRUE(app()._preview_photo.isNull());
   EXPECT_EQ(app().preview_label->text(), QString::fromStdString(broken.string()));
   fs::remove(broken);  // the file is not held open
   EXPECT_FALSE(fs::exists(broken));
+
+  app()._show_preview(good);
+  settle_preview();
+  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(80, 40));
+  EXPECT_EQ(app().preview_label->text(), QString());
+}
+
+// Fonts 01.ttf, 02.ttf, ... whose pages are 20 + n pixels wide, so a thumbnail tells its page.
+std::vector<fs::path> numbered_fonts(const fs::path& folder, int count) {
+  std::vector<fs::path> fonts;
+  for (int n = 1; n <= count; ++n) {
+    const std::string stem = (n < 10 ? "0" : "") + std::to_string(n);
+    fonts.push_back(folder / (stem + ".ttf"));
+    std::ofstream(fonts.back()) << "x";
+  }
+  return fonts;
+}
+
+RenderFn numbered_pages() {
+  return [](const fs::path& font, const fs::path& out) {
+    write_small_jpeg(out, 20 + std::stoi(font.stem().string()));
+  };
+}
+
+TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last_page) {
+  constexpr int N = 40;
+  fs::create_directories(root_ / "in");
+  numbered_fonts(root_ / "in", N);
+  set_form(root_ / "in", root_ / "out", false, true);
+  // The first thumbnail is held until every page has been written and the job has ended: the
+  // second page waits until the first thumbnail is being made.
+  Gate gate;
+  gate.hold_at = 1;
+  app().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out) {
+    if (font.stem() == "02") gate.wait_until_holding();
+    render(font, out);
+  };
+  std::mutex made_mutex;
+  std::vector<fs::path> made;
+  app().thumbnail = [&](const fs::path& page) {
+    {
+      std::lock_guard lock(made_mutex);
+      made.push_back(page);
+    }
+    gate.pass();
+    return preview_thumbnail(page);
+  };
+
+  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  // The window goes on answering while a thumbnail is being made.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 30000));
+  EXPECT_EQ(status(), u("成功 40，跳过 0，失败 0"));
+  EXPECT_EQ(app()._last_preview, root_ / "out" / "40.JPG");
+  EXPECT_TRUE(gate.is_holding());
+  gate.release();
+  settle_preview();
+
+  // Of the pages handed over while the first was held, only the latest was decoded.
+  std::lock_guard lock(made_mutex);
+  EXPECT_EQ(made, (std::vector<fs::path>{root_ / "out" / "01.JPG", root_ / "out" / "40.JPG"}));
+  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(20 + N, 40));
+}
+
+// Counts the queued calls that reach one object.
+struct QueuedCallCounter : QObject {
+  int calls = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) ++calls;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST_F(JobTest, a_job_the_window_never_kept_up_with_arrives_as_one_delivery_in_order) {
+  constexpr int N = 60;
+  fs::create_directories(root_ / "in");
+  numbered_fonts(root_ / "in", N);
+  set_form(root_ / "in", root_ / "out", false, true);
+  app().render = numbered_pages();
+  // Thumbnails wait, so every queued call counted below is one of the job's deliveries.
+  Gate thumbnails;
+  thumbnails.hold_at = 1;
+  app().thumbnail = [&thumbnails](const fs::path& page) {
+    thumbnails.pass();
+    return preview_thumbnail(page);
+  };
+  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  wait_for_worker_end_unseen();
+
+  QueuedCallCounter counter;
+  app().installEventFilter(&counter);
+  QCoreApplication::processEvents();
+  app().removeEventFilter(&counter);
+  // Progress, status, preview and the end, for sixty fonts: one delivery, the end applied last.
+  EXPECT_EQ(counter.calls, 1);
+  EXPECT_FALSE(app()._running);
+  EXPECT_EQ(status(), u("成功 60，跳过 0，失败 0"));
+  EXPECT_EQ(app().progress->value(), N);
+  EXPECT_EQ(app()._last_preview, root_ / "out" / "60.JPG");
+  thumbnails.release();
+  settle_preview();
+  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(20 + N, 40));
+}
+
+TEST_F(JobTest, stop_after_the_workers_last_look_leaves_the_summary) {
+  fs::create_directories(root_ / "in");
+  numbered_fonts(root_ / "in", 3);
+  set_form(root_ / "in", root_ / "out", false, true);
+  app().render = numbered_pages();
+  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  wait_for_worker_end_unseen();
+  // The window has not yet seen the end, so the button still works and asks the worker to stop.
+  ASSERT_TRUE(app().stop_btn->isEnabled());
+  QTest::mouseClick(app().stop_btn, Qt::LeftButton);
+  EXPECT_TRUE(app()._stop_event->load());
+
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
+  settle_preview();
+  QTest::qWait(50);  // room for anything still on its way
+  EXPECT_FALSE(app().stop_btn->isEnabled());
+  EXPECT_EQ(status(), u("成功 3，跳过 0，失败 0"));
 }
 
 TEST_F(JobTest, open_output_cases) {
