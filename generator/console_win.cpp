@@ -1,8 +1,11 @@
 #include "console_win.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <new>
 #include <string_view>
@@ -71,9 +74,13 @@ void use_utf8_console() noexcept {
   // Anything that still writes bytes to the console directly is read as UTF-8.
   SetConsoleOutputCP(CP_UTF8);
   static const bool attached = [] {
-    const auto attach = [](std::ostream& stream, DWORD which) {
+    const auto attach = [](std::ostream& stream, DWORD which, int fd) {
       HANDLE handle = GetStdHandle(which);
-      if (!is_console(handle)) return;
+      if (!is_console(handle)) {
+        // A file or a pipe gets the bytes as written, "\n" included, as off Windows.
+        _setmode(fd, _O_BINARY);
+        return;
+      }
       stream.flush();
       try {
         // Never freed: the standard streams flush once more while the program ends.
@@ -82,8 +89,8 @@ void use_utf8_console() noexcept {
         // The stream keeps writing bytes, read as UTF-8 by the code page set above.
       }
     };
-    attach(std::cout, STD_OUTPUT_HANDLE);
-    attach(std::cerr, STD_ERROR_HANDLE);
+    attach(std::cout, STD_OUTPUT_HANDLE, _fileno(stdout));
+    attach(std::cerr, STD_ERROR_HANDLE, _fileno(stderr));
     return true;
   }();
   (void)attached;
