@@ -535,7 +535,7 @@ TEST(generate_font_previews, catalog_lists_written_and_skipped_fonts_only_when_a
   const ToolRun r = run_tool({"in", "-o", "out", "--catalog"}, t.path);
   EXPECT_EQ(r.status, 1);  // a failure and no success, as without the catalogue
   // The same lines as without the option, and the catalogue named just before the summary.
-  const std::string page = (t.path / "out/index.html").string();
+  const std::string page = (t.path / "out" / "index.html").string();
   EXPECT_TRUE(r.out.ends_with("\n索引: " + page + "\n\n成功 0，跳过 3，失败 1\n")) << r.out;
   const nlohmann::json fonts = nlohmann::json::parse(read_text(t.path / "out/index.json"));
   std::vector<std::string> paths, names;

@@ -58,7 +58,9 @@ TEST(relative_url, keeps_every_name_a_relative_link) {
        "%E6%A5%B7%E4%BD%93/%E6%96%B9%E6%AD%A3.JPG"},
       {"colon cannot start a scheme", "javascript:x.JPG", "javascript%3Ax.JPG"},
       {"dots, dashes, tildes", "a-b_c.~d.JPG", "a-b_c.~d.JPG"},
+#ifndef _WIN32  // Windows file names are UTF-16: there is no byte to keep
       {"undecodable byte kept as that byte", fs::path("\xff.JPG"), "%FF.JPG"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -226,7 +228,7 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
       font("X.otf", {windows_name(0x409, 4, u"Oh")}),
       font("X.ttf", {windows_name(0x409, 4, u"Tee")}),
       font("y.otf", {windows_name(0x409, 4, u"small")}),
-      font("Y.ttf", {windows_name(0x409, 4, u"capital")}),  // another file here
+      font("Y.ttf", {windows_name(0x409, 4, u"capital")}),  // another file, except on Windows
   };
   for (const fs::path& f : fonts) picture_of(f);
   struct Case {
@@ -241,8 +243,11 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
       {"both drawn: the last", {fonts[0], fonts[1]}, {"Tee", "small", "capital"}},
       {"the last failed: the one drawn", {fonts[0]}, {"Oh", "small", "capital"}},
   };
-  for (const Case& c : cases) {
+  for (Case c : cases) {
     SCOPED_TRACE(c.label);
+#ifdef _WIN32
+    c.want.pop_back();  // letter case does not tell file names apart: Y.JPG is y.JPG
+#endif
     std::vector<std::string> names;
     for (const gfp::CatalogEntry& e : gfp::collect_catalog(fonts, in, out, 2, c.drawn)) {
       names.push_back(e.name);
