@@ -10,6 +10,7 @@
 #include "ft_util.h"
 #include "generate_font_previews.h"
 #include "legacy_codecs.h"
+#include "page_budget.h"
 #include "text_util.h"
 
 namespace generate_font_previews {
@@ -20,6 +21,7 @@ constexpr std::uint16_t FULL_NAME_ID = 4;
 constexpr std::uint16_t FAMILY_NAME_ID = 1;
 constexpr std::uint16_t TYPOGRAPHIC_FAMILY_NAME_ID = 16;
 constexpr std::uint16_t VERSION_NAME_ID = 5;
+constexpr std::uint64_t MAX_NAME_TEXT_BYTES = std::uint64_t{16} << 20;
 
 bool is_printable_ascii(char32_t c) noexcept {
   return (c >= 0x20 && c <= 0x7E) || c == 0x09 || c == 0x0A || c == 0x0D;
@@ -149,6 +151,30 @@ TtFont open_ttfont(const fs::path& path, int index) {
   return font;
 }
 
+void check_table_sizes(const TtFont& font, const fs::path& path) {
+  // Outlines, bitmaps and metrics are read glyph by glyph; FreeType reads only as much of the
+  // glyph locations as the font has glyphs.
+  static constexpr std::uint32_t READ_BY_GLYPH[] = {
+      sfnt_tag("glyf"), sfnt_tag("loca"), sfnt_tag("CFF "), sfnt_tag("CFF2"),
+      sfnt_tag("EBDT"), sfnt_tag("CBDT"), sfnt_tag("bdat"), sfnt_tag("sbix"),
+      sfnt_tag("SVG "), sfnt_tag("hmtx"), sfnt_tag("vmtx")};
+  for (const TtFont::Table& table : font.tables) {
+    if (table.length <= PageBudget::MAX_BYTES ||
+        std::find(std::begin(READ_BY_GLYPH), std::end(READ_BY_GLYPH), table.tag) !=
+            std::end(READ_BY_GLYPH)) {
+      continue;
+    }
+    std::string tag;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const char c = static_cast<char>(table.tag >> shift);
+      tag += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    throw PreviewError(path_text(path) + ": the font's " + tag + " table (" +
+                       std::to_string(table.length >> 20) + " MB) is larger than the " +
+                       std::to_string(PageBudget::MAX_BYTES >> 20) + " MB a page may hold");
+  }
+}
+
 bool has_table(const TtFont& font, std::uint32_t tag) noexcept {
   return std::any_of(font.tables.begin(), font.tables.end(),
                      [tag](const TtFont::Table& t) { return t.tag == tag; });
@@ -167,10 +193,18 @@ std::vector<NameRecord> parse_name_table(std::span<const std::uint8_t> table) {
   }
   std::vector<NameRecord> records;
   records.reserve(count);
+  std::uint64_t text_bytes = 0;
   for (std::size_t at = 6; at < 6 + 12 * std::size_t{count}; at += 12) {
     const std::uint64_t length = read_u16(table, at + 8);
     const std::uint64_t start = storage + read_u16(table, at + 10);
     if (start + length > table.size()) continue;  // text outside the string storage
+    // Records may share their text, so a small table could otherwise ask for gigabytes.
+    text_bytes += length;
+    if (text_bytes > MAX_NAME_TEXT_BYTES) {
+      throw PreviewError("the naming table (name) is damaged: its " + std::to_string(count) +
+                         " records hold more than " + std::to_string(MAX_NAME_TEXT_BYTES >> 20) +
+                         " MB of text");
+    }
     records.push_back({read_u16(table, at), read_u16(table, at + 2), read_u16(table, at + 4),
                        read_u16(table, at + 6),
                        std::string(reinterpret_cast<const char*>(table.data() + start), length)});
@@ -252,7 +286,10 @@ std::string version_label(std::optional<std::string> version) {
 }
 
 FontMeta read_font_meta(const fs::path& path, int index) {
-  const TtFont font = open_ttfont(path, index);
+  return font_meta(open_ttfont(path, index), path);
+}
+
+FontMeta font_meta(const TtFont& font, const fs::path& path) {
   const std::vector<NameRecord> records = name_records(font);
   std::optional<std::string> full_name = pick_name(records, FULL_NAME_ID);
   if (!full_name) full_name = pick_name(records, FAMILY_NAME_ID);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generate_font_previews.h"
 #include "mapped_file.h"
 
 namespace generate_font_previews {
@@ -72,6 +73,13 @@ std::optional<std::string> pick_name(const TtFont& font, std::uint16_t name_id);
 
 // "PostScript Outlines" for a font with a "CFF " or "CFF2" table, else "TrueType Outlines".
 std::string outline_label(const TtFont& font);
+
+// The page's three header texts of an open face of the font file at path.
+FontMeta font_meta(const TtFont& font, const std::filesystem::path& path);
+
+// Throws a PreviewError when a table that is read whole, by FreeType or for shaping, is larger
+// than a page may hold; the tables read glyph by glyph may be any size.
+void check_table_sizes(const TtFont& font, const std::filesystem::path& path);
 
 // A version string as the page shows it: prefixed with "Version " unless it already starts so.
 std::string version_label(std::optional<std::string> version);
