@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::vector<gfp::NameRecord> records = gfp::parse_name_table(bytes);
     for (std::uint16_t id : {1, 4, 5, 16}) {
-      if (const std::optional<std::string> name = gfp::pick_name(records, id); name && name->empty()) {
+      if (const std::optional<std::string> name = gfp::pick_name(records, id);
+          name && name->empty()) {
         std::abort();
       }
     }

@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
   // Tiny fonts: the page target draws them whole, the naming target reads their names.
   const std::vector<test_fonts::CharRange> all = {{0x20, 0x10FFFF, 1}};
   const std::vector<test_fonts::Point> square = {{100, 0}, {900, 0}, {900, 800}, {100, 800}};
-  const std::vector<Bytes> glyphs = {{}, test_fonts::simple_glyph(square),
-                                     test_fonts::composite_glyph(1)};
+  const std::vector<Bytes> glyphs = {
+      {}, test_fonts::simple_glyph(square), test_fonts::composite_glyph(1)};
   test_fonts::SfntTables truetype = test_fonts::truetype_font(
       glyphs, std::vector<test_fonts::CharRange>{{0x20, 0x60, 1}, {0x61, 0x10FFFF, 2}});
   truetype.set_table("name", name_table);
