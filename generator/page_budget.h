@@ -31,9 +31,9 @@ class PageBudget {
   static constexpr std::size_t MAX_BYTES = std::size_t{64} << 20;
   // The rasteriser's work for one glyph and for the whole page, estimated from the outline
   // before it is rasterised (see outline_work). The installed fonts' glyphs stay below 10,000 and
-  // their pages below 400,000; a page of 40 million takes this machine about 0.7 s.
-  static constexpr std::int64_t MAX_GLYPH_WORK = 4'000'000;
-  static constexpr std::int64_t MAX_PAGE_WORK = 40'000'000;
+  // their pages below 400,000; a page of 16 million takes this machine about 0.1 s.
+  static constexpr std::int64_t MAX_GLYPH_WORK = 2'000'000;
+  static constexpr std::int64_t MAX_PAGE_WORK = 16'000'000;
   // Glyphs in one drawn text; a real header line has a few dozen.
   static constexpr std::size_t MAX_TEXT_GLYPHS = 2000;
 
