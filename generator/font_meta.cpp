@@ -88,25 +88,34 @@ bool is_sfnt_version(std::uint32_t version) {
 // WOFF and WOFF2 are compressed; FreeType unpacks them, and only the table tags and the
 // naming table are kept from its face.
 void read_through_freetype(TtFont& font, const fs::path& path, int index) {
-  const FtLibrary library = new_ft_library();
-  const FontFace unpacked = open_face(library.get(), path, index);
-  FT_Face face = unpacked.face.get();
-  FT_ULong count = 0;
-  if (FT_IS_SFNT(face) && FT_Sfnt_Table_Info(face, 0, nullptr, &count) == 0) {
-    for (FT_UInt i = 0; i < count; ++i) {
-      FT_ULong tag = 0;
-      FT_ULong length = 0;
-      if (FT_Sfnt_Table_Info(face, i, &tag, &length) == 0) {
-        font.tables.push_back({static_cast<std::uint32_t>(tag), 0, length});
+  // A packed font states its unpacked size; a small file can claim gigabytes.
+  PageBudget budget;
+  const FtOwnLibrary library = budget.new_library();
+  try {
+    const FontFace unpacked = open_face(library.get(), path, index);
+    FT_Face face = unpacked.face.get();
+    FT_ULong count = 0;
+    if (FT_IS_SFNT(face) && FT_Sfnt_Table_Info(face, 0, nullptr, &count) == 0) {
+      for (FT_UInt i = 0; i < count; ++i) {
+        FT_ULong tag = 0;
+        FT_ULong length = 0;
+        if (FT_Sfnt_Table_Info(face, i, &tag, &length) == 0) {
+          font.tables.push_back({static_cast<std::uint32_t>(tag), 0, length});
+        }
       }
     }
-  }
-  FT_ULong length = 0;
-  if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0) {
-    std::vector<std::uint8_t> name(length);
-    ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, name.data(), &length),
-             "the naming table (name) cannot be read");
-    font.unpacked_name = std::move(name);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0) {
+      std::vector<std::uint8_t> name(length);
+      ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, name.data(), &length),
+               "the naming table (name) cannot be read");
+      font.unpacked_name = std::move(name);
+    }
+  } catch (const PreviewError&) {
+    if (const std::optional<std::string> refused = budget.refusal()) {
+      throw PreviewError(path_text(path) + ": " + *refused);
+    }
+    throw;
   }
 }
 
@@ -152,27 +161,34 @@ TtFont open_ttfont(const fs::path& path, int index) {
 }
 
 void check_table_sizes(const TtFont& font, const fs::path& path) {
-  // Outlines, bitmaps and metrics are read glyph by glyph; FreeType reads only as much of the
-  // glyph locations as the font has glyphs.
+  // Outlines, bitmaps and metrics are read glyph by glyph, and FreeType reads only as much of
+  // the glyph locations as the font has glyphs; any other table may be read whole, by FreeType
+  // or for shaping, and all of them may be held at once.
   static constexpr std::uint32_t READ_BY_GLYPH[] = {
       sfnt_tag("glyf"), sfnt_tag("loca"), sfnt_tag("CFF "), sfnt_tag("CFF2"),
       sfnt_tag("EBDT"), sfnt_tag("CBDT"), sfnt_tag("bdat"), sfnt_tag("sbix"),
       sfnt_tag("SVG "), sfnt_tag("hmtx"), sfnt_tag("vmtx")};
+  std::uint64_t total = 0;
+  const TtFont::Table* largest = nullptr;
   for (const TtFont::Table& table : font.tables) {
-    if (table.length <= PageBudget::MAX_BYTES ||
-        std::find(std::begin(READ_BY_GLYPH), std::end(READ_BY_GLYPH), table.tag) !=
-            std::end(READ_BY_GLYPH)) {
+    if (std::find(std::begin(READ_BY_GLYPH), std::end(READ_BY_GLYPH), table.tag) !=
+        std::end(READ_BY_GLYPH)) {
       continue;
     }
-    std::string tag;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      const char c = static_cast<char>(table.tag >> shift);
-      tag += c >= 0x20 && c < 0x7F ? c : '?';
-    }
-    throw PreviewError(path_text(path) + ": the font's " + tag + " table (" +
-                       std::to_string(table.length >> 20) + " MB) is larger than the " +
-                       std::to_string(PageBudget::MAX_BYTES >> 20) + " MB a page may hold");
+    total += table.length;
+    if (!largest || table.length > largest->length) largest = &table;
   }
+  if (total <= PageBudget::MAX_BYTES) return;
+  std::string tag;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>(largest->tag >> shift);
+    tag += c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  const auto megabytes = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; };
+  throw PreviewError(path_text(path) + ": the font's tables come to " + megabytes(total) +
+                     ", more than the " + megabytes(PageBudget::MAX_BYTES) +
+                     " a page may hold (its " + tag + " table alone is " +
+                     megabytes(largest->length) + ")");
 }
 
 bool has_table(const TtFont& font, std::uint32_t tag) noexcept {

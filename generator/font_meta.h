@@ -77,8 +77,8 @@ std::string outline_label(const TtFont& font);
 // The page's three header texts of an open face of the font file at path.
 FontMeta font_meta(const TtFont& font, const std::filesystem::path& path);
 
-// Throws a PreviewError when a table that is read whole, by FreeType or for shaping, is larger
-// than a page may hold; the tables read glyph by glyph may be any size.
+// Throws a PreviewError when the tables that may be read whole, by FreeType or for shaping,
+// come to more than a page may hold; the tables read glyph by glyph may be any size.
 void check_table_sizes(const TtFont& font, const std::filesystem::path& path);
 
 // A version string as the page shows it: prefixed with "Version " unless it already starts so.

@@ -24,7 +24,7 @@ using FtOwnLibrary = std::unique_ptr<FT_LibraryRec_, CallDestroy<&FT_Done_Librar
 
 class PageBudget {
  public:
-  // Processor time of the drawing thread; real pages take a tenth of it.
+  // Processor time of the drawing thread; the installed fonts' pages take a hundredth of it.
   static constexpr double MAX_SECONDS = 2.0;
   // Memory FreeType holds at once for the page together with the rasterised glyphs of the text
   // being drawn.

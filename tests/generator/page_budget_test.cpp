@@ -63,7 +63,8 @@ std::vector<Hostile> hostile_fonts() {
        "glyph 1 at 21 px (2000 outline points over 1259 x 1259 pixels) is too complex to draw"},
       {"far-cmap.ttf",
        [](const fs::path& p) { test_fonts::write_far_cmap_font(p, std::uint64_t{200} << 20); },
-       "the font's cmap table (200 MB) is larger than the 64 MB a page may hold"},
+       "the font's tables come to 200 MB, more than the 64 MB a page may hold (its cmap table "
+       "alone is 200 MB)"},
       {"marks.ttf",
        [](const fs::path& p) {
          NameRecord name{3, 1, 0x409, 4, std::string("\0A", 2)};
