@@ -178,7 +178,7 @@ void check_table_sizes(const TtFont& font, const fs::path& path) {
     total += table.length;
     if (!largest || table.length > largest->length) largest = &table;
   }
-  if (total <= PageBudget::MAX_BYTES) return;
+  if (total <= PageBudget::MAX_TABLE_BYTES) return;
   std::string tag;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const char c = static_cast<char>(largest->tag >> shift);
@@ -186,7 +186,7 @@ void check_table_sizes(const TtFont& font, const fs::path& path) {
   }
   const auto megabytes = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; };
   throw PreviewError(path_text(path) + ": the font's tables come to " + megabytes(total) +
-                     ", more than the " + megabytes(PageBudget::MAX_BYTES) +
+                     ", more than the " + megabytes(PageBudget::MAX_TABLE_BYTES) +
                      " a page may hold (its " + tag + " table alone is " +
                      megabytes(largest->length) + ")");
 }

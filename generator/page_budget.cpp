@@ -140,21 +140,21 @@ void PageBudget::check_text(std::string_view utf8, std::size_t glyphs) const {
 
 void PageBudget::check_coverage(std::size_t bytes, unsigned glyph, int width, int rows, int size_px,
                                 std::string_view file_text) const {
-  if (bytes <= MAX_BYTES && in_use_ <= MAX_BYTES - bytes) return;
+  if (bytes <= MAX_DRAWING_BYTES && in_use_ <= MAX_DRAWING_BYTES - bytes) return;
   throw PreviewError(std::string(file_text) + ": glyph " + std::to_string(glyph) + " at " +
                      std::to_string(size_px) + " px (" + std::to_string(width) + " x " +
                      std::to_string(rows) + " pixels) takes the page past the " +
-                     megabytes(MAX_BYTES) + " it may use");
+                     megabytes(MAX_DRAWING_BYTES) + " it may use for drawing");
 }
 
 std::optional<std::string> PageBudget::refusal() const {
   if (refused_ == 0) return std::nullopt;
   return "the font needs " + megabytes(refused_) + " more memory with " + megabytes(in_use_) +
-         " in use, past the " + megabytes(MAX_BYTES) + " a page may use";
+         " in use, past the " + megabytes(MAX_DRAWING_BYTES) + " a page may use for drawing";
 }
 
 bool PageBudget::admit(std::size_t more) {
-  if (more <= MAX_BYTES && in_use_ <= MAX_BYTES - more) return true;
+  if (more <= MAX_DRAWING_BYTES && in_use_ <= MAX_DRAWING_BYTES - more) return true;
   if (refused_ == 0) refused_ = more;
   return false;
 }

@@ -26,9 +26,13 @@ class PageBudget {
  public:
   // Processor time of the drawing thread; the installed fonts' pages take a hundredth of it.
   static constexpr double MAX_SECONDS = 2.0;
-  // Memory FreeType holds at once for the page together with the rasterised glyphs of the text
-  // being drawn.
+  // The page's own memory, in two halves: the font tables that may be read whole (by FreeType,
+  // and copied for shaping), and what drawing holds at once (FreeType's allocations together
+  // with the rasterised glyphs of the text being drawn). The installed fonts need at most 1 MB
+  // and 5 MB of them.
   static constexpr std::size_t MAX_BYTES = std::size_t{64} << 20;
+  static constexpr std::size_t MAX_TABLE_BYTES = MAX_BYTES / 2;
+  static constexpr std::size_t MAX_DRAWING_BYTES = MAX_BYTES / 2;
   // The rasteriser's work for one glyph and for the whole page, estimated from the outline
   // before it is rasterised (see outline_work). The installed fonts' glyphs stay below 10,000 and
   // their pages below 400,000; a page of 16 million takes this machine about 0.1 s.

@@ -63,7 +63,7 @@ std::vector<Hostile> hostile_fonts() {
        "glyph 1 at 21 px (2000 outline points over 1259 x 1259 pixels) is too complex to draw"},
       {"far-cmap.ttf",
        [](const fs::path& p) { test_fonts::write_far_cmap_font(p, std::uint64_t{200} << 20); },
-       "the font's tables come to 200 MB, more than the 64 MB a page may hold (its cmap table "
+       "the font's tables come to 200 MB, more than the 32 MB a page may hold (its cmap table "
        "alone is 200 MB)"},
       {"marks.ttf",
        [](const fs::path& p) {
@@ -142,11 +142,11 @@ TEST(page_budget, freetype_memory_is_counted_and_refused_past_the_bound) {
     outlines.push_back(outline);
     ASSERT_LT(outlines.size(), 1000u) << "never refused";
   }
-  EXPECT_GT(outlines.size(), 100u);
-  EXPECT_LE(budget.peak_bytes(), PageBudget::MAX_BYTES);
-  EXPECT_GT(budget.peak_bytes(), PageBudget::MAX_BYTES - 1'000'000);
+  EXPECT_GT(outlines.size(), 50u);
+  EXPECT_LE(budget.peak_bytes(), PageBudget::MAX_DRAWING_BYTES);
+  EXPECT_GT(budget.peak_bytes(), PageBudget::MAX_DRAWING_BYTES - 1'000'000);
   ASSERT_TRUE(budget.refusal());
-  EXPECT_THAT(*budget.refusal(), HasSubstr("past the 64.0 MB a page may use"));
+  EXPECT_THAT(*budget.refusal(), HasSubstr("past the 32.0 MB a page may use for drawing"));
   for (FT_Outline& outline : outlines) FT_Outline_Done(library.get(), &outline);
 }
 
