@@ -10,6 +10,7 @@
 #include "generate_font_previews.h"
 
 #ifdef _WIN32
+#define NOMINMAX  // std::min below, not the macro
 #include <windows.h>
 #endif
 
