@@ -10,6 +10,7 @@
 #include <hb-ft.h>
 
 #include "generate_font_previews.h"
+#include "page_budget.h"
 #include "shaping_font.h"
 #include "text_util.h"
 
@@ -177,6 +178,8 @@ InkBox TextRun::ink_box() const noexcept {
 }
 
 TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
+  PageBudget* budget = font.budget();
+  if (budget) budget->check_text(utf8);
   HbBuffer buffer(hb_buffer_create());
   hb_buffer_add_utf8(buffer.get(), utf8.data(), static_cast<int>(utf8.size()), 0,
                      static_cast<int>(utf8.size()));
@@ -188,6 +191,8 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+
+  if (budget) budget->check_text(utf8, count);
 
   FT_Face face = font.ft_face();
   FT_GlyphSlot slot = face->glyph;
@@ -201,6 +206,7 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
   for (unsigned i = 0; i < count; ++i) {
     const hb_glyph_position_t& pos = positions[i];
     const unsigned glyph = infos[i].codepoint;
+    if (budget && i % 8 == 0) budget->check_time();
     const int origin_x = round_26_6(pen_x + pos.x_offset);
     const int origin_y = -round_26_6(pen_y + pos.y_offset);
     pen_x += pos.x_advance;
@@ -231,6 +237,7 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
             {origin_x + left, origin_y - top, right - left, top - bottom, TextRun::NOT_RENDERED});
         continue;
       }
+      if (budget) budget->charge_outline(slot->outline, glyph, font.size_px(), font.file_text());
     }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
       if (FT_Error error = FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) {
@@ -255,6 +262,10 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
     }
     const int width = static_cast<int>(bitmap->width), rows = static_cast<int>(bitmap->rows);
     const std::size_t offset = run.coverage.size();
+    if (budget) {
+      budget->check_coverage(offset + static_cast<std::size_t>(width) * rows, glyph, width, rows,
+                             font.size_px(), font.file_text());
+    }
     for (int r = 0; r < rows; ++r) {
       // A negative pitch means the rows are stored bottom-up.
       const std::ptrdiff_t row_index = bitmap->pitch >= 0 ? r : r - (rows - 1);

@@ -17,6 +17,8 @@
 
 namespace generate_font_previews {
 
+class PageBudget;
+
 // A box given by its corner pixels, both included.
 struct Box {
   int x0, y0, x1, y1;
@@ -58,6 +60,9 @@ class Font {
   int index() const noexcept { return index_; }
   // The font file's path as message text.
   const std::string& file_text() const noexcept { return file_text_; }
+  // The page whose budget the font's drawing counts against, or none.
+  PageBudget* budget() const noexcept { return budget_; }
+  void set_budget(PageBudget* budget) noexcept { budget_ = budget; }
 
  private:
   FontFace face_;
@@ -66,6 +71,7 @@ class Font {
   int index_ = 0;
   std::string file_text_;
   int size_px_ = 0;
+  PageBudget* budget_ = nullptr;
 };
 
 // The ink box of a text relative to its pen start on the baseline, y downwards: the glyph

@@ -11,6 +11,7 @@
 #include "ft_util.h"
 #include "generate_font_previews.h"
 #include "legacy_codecs.h"
+#include "page_budget.h"
 #include "text_util.h"
 
 namespace generate_font_previews {
@@ -21,6 +22,7 @@ constexpr std::uint16_t FULL_NAME_ID = 4;
 constexpr std::uint16_t FAMILY_NAME_ID = 1;
 constexpr std::uint16_t TYPOGRAPHIC_FAMILY_NAME_ID = 16;
 constexpr std::uint16_t VERSION_NAME_ID = 5;
+constexpr std::uint64_t MAX_NAME_TEXT_BYTES = std::uint64_t{16} << 20;
 
 bool is_printable_ascii(char32_t c) noexcept {
   return (c >= 0x20 && c <= 0x7E) || c == 0x09 || c == 0x0A || c == 0x0D;
@@ -102,25 +104,34 @@ std::vector<std::uint8_t> bytes_at(const MappedFile& file, std::uint64_t offset,
 // WOFF and WOFF2 are compressed; FreeType unpacks them, and only the table tags and the
 // naming table are kept from its face.
 void read_through_freetype(TtFont& font, const fs::path& path, int index) {
-  const FtLibrary library = new_ft_library();
-  const FontFace unpacked = open_face(library.get(), path, index);
-  FT_Face face = unpacked.face.get();
-  FT_ULong count = 0;
-  if (FT_IS_SFNT(face) && FT_Sfnt_Table_Info(face, 0, nullptr, &count) == 0) {
-    for (FT_UInt i = 0; i < count; ++i) {
-      FT_ULong tag = 0;
-      FT_ULong length = 0;
-      if (FT_Sfnt_Table_Info(face, i, &tag, &length) == 0) {
-        font.tables.push_back({static_cast<std::uint32_t>(tag), 0, length});
+  // A packed font states its unpacked size; a small file can claim gigabytes.
+  PageBudget budget;
+  const FtLibrary library = budget.new_library();
+  try {
+    const FontFace unpacked = open_face(library.get(), path, index);
+    FT_Face face = unpacked.face.get();
+    FT_ULong count = 0;
+    if (FT_IS_SFNT(face) && FT_Sfnt_Table_Info(face, 0, nullptr, &count) == 0) {
+      for (FT_UInt i = 0; i < count; ++i) {
+        FT_ULong tag = 0;
+        FT_ULong length = 0;
+        if (FT_Sfnt_Table_Info(face, i, &tag, &length) == 0) {
+          font.tables.push_back({static_cast<std::uint32_t>(tag), 0, length});
+        }
       }
     }
-  }
-  FT_ULong length = 0;
-  if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0) {
-    std::vector<std::uint8_t> name(length);
-    ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, name.data(), &length),
-             "the naming table (name) cannot be read");
-    font.unpacked_name = std::move(name);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0) {
+      std::vector<std::uint8_t> name(length);
+      ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, name.data(), &length),
+               "the naming table (name) cannot be read");
+      font.unpacked_name = std::move(name);
+    }
+  } catch (const PreviewError&) {
+    if (const std::optional<std::string> refused = budget.refusal()) {
+      throw PreviewError(path_text(path) + ": " + *refused);
+    }
+    throw;
   }
 }
 
@@ -170,6 +181,37 @@ TtFont open_ttfont(const fs::path& path, int index) {
   return font;
 }
 
+void check_table_sizes(const TtFont& font, const fs::path& path) {
+  // Outlines, bitmaps and metrics are read glyph by glyph, and FreeType reads only as much of
+  // the glyph locations as the font has glyphs; any other table may be read whole, by FreeType
+  // or for shaping, and all of them may be held at once.
+  static constexpr std::uint32_t READ_BY_GLYPH[] = {
+      sfnt_tag("glyf"), sfnt_tag("loca"), sfnt_tag("CFF "), sfnt_tag("CFF2"),
+      sfnt_tag("EBDT"), sfnt_tag("CBDT"), sfnt_tag("bdat"), sfnt_tag("sbix"),
+      sfnt_tag("SVG "), sfnt_tag("hmtx"), sfnt_tag("vmtx")};
+  std::uint64_t total = 0;
+  const TtFont::Table* largest = nullptr;
+  for (const TtFont::Table& table : font.tables) {
+    if (std::find(std::begin(READ_BY_GLYPH), std::end(READ_BY_GLYPH), table.tag) !=
+        std::end(READ_BY_GLYPH)) {
+      continue;
+    }
+    total += table.length;
+    if (!largest || table.length > largest->length) largest = &table;
+  }
+  if (total <= PageBudget::MAX_TABLE_BYTES) return;
+  std::string tag;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>(largest->tag >> shift);
+    tag += c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  const auto megabytes = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; };
+  throw PreviewError(path_text(path) + ": the font's tables come to " + megabytes(total) +
+                     ", more than the " + megabytes(PageBudget::MAX_TABLE_BYTES) +
+                     " a page may hold (its " + tag + " table alone is " +
+                     megabytes(largest->length) + ")");
+}
+
 bool has_table(const TtFont& font, std::uint32_t tag) noexcept {
   return std::any_of(font.tables.begin(), font.tables.end(),
                      [tag](const TtFont::Table& t) { return t.tag == tag; });
@@ -188,10 +230,18 @@ std::vector<NameRecord> parse_name_table(std::span<const std::uint8_t> table) {
   }
   std::vector<NameRecord> records;
   records.reserve(count);
+  std::uint64_t text_bytes = 0;
   for (std::size_t at = 6; at < 6 + 12 * std::size_t{count}; at += 12) {
     const std::uint64_t length = read_u16(table, at + 8);
     const std::uint64_t start = storage + read_u16(table, at + 10);
     if (start + length > table.size()) continue;  // text outside the string storage
+    // Records may share their text, so a small table could otherwise ask for gigabytes.
+    text_bytes += length;
+    if (text_bytes > MAX_NAME_TEXT_BYTES) {
+      throw PreviewError("the naming table (name) is damaged: its " + std::to_string(count) +
+                         " records hold more than " + std::to_string(MAX_NAME_TEXT_BYTES >> 20) +
+                         " MB of text");
+    }
     records.push_back({read_u16(table, at), read_u16(table, at + 2), read_u16(table, at + 4),
                        read_u16(table, at + 6),
                        std::string(reinterpret_cast<const char*>(table.data() + start), length)});

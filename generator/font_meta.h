@@ -85,6 +85,10 @@ std::optional<std::string> us_english_full_name(std::span<const NameRecord> reco
 FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
                       const std::filesystem::path& path);
 
+// Throws a PreviewError when the tables that may be read whole, by FreeType or for shaping,
+// come to more than a page may hold; the tables read glyph by glyph may be any size.
+void check_table_sizes(const TtFont& font, const std::filesystem::path& path);
+
 // A version string as the page shows it: prefixed with "Version " unless it already starts so.
 std::string version_label(std::optional<std::string> version);
 

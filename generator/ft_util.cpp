@@ -58,10 +58,10 @@ FT_MemoryRec_ page_ft_memory{nullptr, ft_alloc, ft_free, ft_realloc};
 
 }  // namespace
 
-FtLibrary new_ft_library() {
+FtLibrary new_ft_library(FT_Memory memory) {
   // As FT_Init_FreeType, with the page's memory in place of FreeType's plain malloc.
   FT_Library raw = nullptr;
-  ft_check(FT_New_Library(&page_ft_memory, &raw), "FT_New_Library");
+  ft_check(FT_New_Library(memory ? memory : &page_ft_memory, &raw), "FT_New_Library");
   FtLibrary library(raw);
   FT_Add_Default_Modules(raw);
   FT_Set_Default_Properties(raw);

@@ -25,8 +25,9 @@ std::string ft_error_text(FT_Error error);
 // Throws a PreviewError "<what>: <error text>" unless error is 0.
 void ft_check(FT_Error error, std::string_view what);
 
-// A fresh FreeType library instance; one per thread.
-FtLibrary new_ft_library();
+// A fresh FreeType library instance; one per thread. It allocates through memory, which must
+// outlive it, or else through the thread's page memory.
+FtLibrary new_ft_library(FT_Memory memory = nullptr);
 
 // An open file FreeType reads from by offset. FreeType reads a file in many small pieces close
 // to each other (dictionaries, index entries, one glyph's outline), so the last few 4 KiB blocks

@@ -9,8 +9,10 @@
 
 #include "file_write.h"
 #include "font_discovery.h"
+#include "font_meta.h"
 #include "ft_util.h"
 #include "jpeg_writer.h"
+#include "page_budget.h"
 #include "page_memory.h"
 #include "text_util.h"
 #include "ui_font.h"
@@ -156,16 +158,37 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
 }
 
 RgbImage draw_page(const std::filesystem::path& font_path, int index) {
-  const FontMeta meta = read_font_meta(font_path, index);
-  // Declared before the fonts, whose faces it owns, so that it is released after them.
-  const FtLibrary library = new_ft_library();
-  // The header font serves the buttons too: their lookup at the same size would find the same
-  // face. The size labels' own lookup normally lands on that face again and re-sizes it.
-  Font header_font = load_ui_font(library.get(), HEADER_PX);
-  std::optional<Font> other_label_font = load_ui_font(library.get(), LABEL_PX, header_font);
-  Font& label_font = other_label_font ? *other_label_font : header_font;
-  Font preview_font = load_preview_font(library.get(), font_path, CHARSET_PX, index);
-  return draw_page(meta, header_font, label_font, preview_font);
+  FontMeta meta;
+  {
+    const TtFont font_file = open_ttfont(font_path, index);
+    check_table_sizes(font_file, font_path);
+    meta = font_meta_of(font_file, name_records(font_file), font_path);
+  }
+  PageBudget budget;
+  // The library allocates from the budget and owns the fonts' faces: declared between them, it
+  // goes after the fonts and before the budget.
+  const FtLibrary library = budget.new_library();
+  // FreeType refused memory shows only as a failure to read or an empty table; name the cause.
+  const auto check_memory = [&] {
+    if (const std::optional<std::string> refused = budget.refusal()) {
+      throw PreviewError(path_text(font_path) + ": " + *refused);
+    }
+  };
+  try {
+    // The header font serves the buttons too: their lookup at the same size would find the same
+    // face. The size labels' own lookup normally lands on that face again and re-sizes it.
+    Font header_font = load_ui_font(library.get(), HEADER_PX);
+    std::optional<Font> other_label_font = load_ui_font(library.get(), LABEL_PX, header_font);
+    Font& label_font = other_label_font ? *other_label_font : header_font;
+    Font preview_font = load_preview_font(library.get(), font_path, CHARSET_PX, index);
+    for (Font* font : {&header_font, &label_font, &preview_font}) font->set_budget(&budget);
+    RgbImage page = draw_page(meta, header_font, label_font, preview_font);
+    check_memory();
+    return page;
+  } catch (const PreviewError&) {
+    check_memory();
+    throw;
+  }
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& output_path) {

@@ -21,16 +21,6 @@ std::uint16_t read_u16(const Bytes& b, std::size_t at) {
   return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
 }
 
-void put_u16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void put_u32(Bytes& out, std::uint32_t v) {
-  put_u16(out, v >> 16);
-  put_u16(out, v & 0xFFFF);
-}
-
 void set_u32(Bytes& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
@@ -91,6 +81,16 @@ void append_face(Bytes& out, const SfntTables& font) {
 }
 
 }  // namespace
+
+void put_u16(Bytes& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void put_u32(Bytes& out, std::uint32_t v) {
+  put_u16(out, v >> 16);
+  put_u16(out, v & 0xFFFF);
+}
 
 SfntTables read_sfnt(const fs::path& path, int index) {
   const Bytes file = read_file(path);

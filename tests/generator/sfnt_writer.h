@@ -20,6 +20,10 @@ using Bytes = std::vector<std::uint8_t>;
 inline const fs::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const fs::path FREE_SANS_OTF = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
 
+// Appends a big-endian 16- or 32-bit value.
+void put_u16(Bytes& out, std::uint32_t v);
+void put_u32(Bytes& out, std::uint32_t v);
+
 // The tables of one face, by four-character tag ("CFF " keeps its space).
 struct SfntTables {
   std::uint32_t sfnt_version = 0x00010000;  // 'OTTO' for CFF-flavoured fonts

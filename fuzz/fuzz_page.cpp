@@ -1,0 +1,22 @@
+// A whole page of a font given as bytes: its names, its drawing and its JPEG encoding, in memory.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "generate_font_previews.h"
+#include "jpeg_writer.h"
+#include "memory_file.h"
+#include "preview_page.h"
+
+namespace gfp = generate_font_previews;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const MemoryFile file(std::span<const std::uint8_t>(data, size));
+  try {
+    const gfp::RgbImage page = gfp::draw_page(file.path());
+    if (page.width != gfp::CANVAS_W || page.height != gfp::CANVAS_H) std::abort();
+    if (gfp::encode_jpeg(page).size() < 4) std::abort();
+  } catch (const gfp::PreviewError&) {
+  }
+  return 0;
+}
