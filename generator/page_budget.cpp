@@ -4,17 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include FT_OUTLINE_H
 
 #include "ft_util.h"
 #include "generate_font_previews.h"
 #include "page_memory.h"
-
-#ifdef _WIN32
-#define NOMINMAX  // std::min below, not the macro
-#include <windows.h>
-#endif
+#include "thread_clock.h"
 
 namespace generate_font_previews {
 
@@ -46,21 +41,6 @@ std::string megabytes(std::size_t bytes) {
 std::int64_t magnitude(FT_Pos v) { return v < 0 ? -static_cast<std::int64_t>(v) : v; }
 
 }  // namespace
-
-double thread_cpu_seconds() {
-#ifdef _WIN32
-  FILETIME created, exited, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
-  const auto ticks = [](const FILETIME& t) {
-    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
-#else
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-#endif
-}
 
 std::int64_t outline_work(const FT_Outline& outline) {
   std::int64_t cells = 0;

@@ -88,7 +88,4 @@ class PageBudget {
 // cells do not fit its pool at once, the edges times those bands.
 std::int64_t outline_work(const FT_Outline& outline);
 
-// Processor time used by the calling thread, in seconds.
-double thread_cpu_seconds();
-
 }  // namespace generate_font_previews

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "thread_clock.h"
 #include FT_OUTLINE_H
 
 #include "generate_font_previews.h"

@@ -1,5 +1,6 @@
 // The batch tool killed at random moments: every picture under its final name is whole, and a
-// later run finishes the job with the pages an uninterrupted run writes.
+// later run finishes the job with the pages an uninterrupted run writes. Built where processes are
+// started and killed the POSIX way.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
