@@ -62,7 +62,10 @@ fs::path home_dir() {
 
 std::optional<fs::path> user_home_dir(const std::string& user) {
   // Windows has no lookup by name; other profiles sit beside the current one.
-  return home_dir().parent_path() / fs::path(std::u8string(user.begin(), user.end()));
+  fs::path home = home_dir();
+  // A profile folder given with a trailing separator has an empty last component.
+  if (!home.has_filename()) home = home.parent_path();
+  return home.parent_path() / fs::path(std::u8string(user.begin(), user.end()));
 }
 
 const char* text_line_break() noexcept { return "\r\n"; }

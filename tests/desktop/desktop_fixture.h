@@ -19,6 +19,13 @@
 
 namespace fs = std::filesystem;
 
+// The variable the user's home folder is read from.
+#ifdef _WIN32
+inline constexpr const char* HOME_VARIABLE = "USERPROFILE";
+#else
+inline constexpr const char* HOME_VARIABLE = "HOME";
+#endif
+
 // Failure messages show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 

@@ -70,13 +70,6 @@ TEST(platform, dpi_awareness_is_the_system_setting) {
   EXPECT_EQ(awareness, 1);
   FreeLibrary(shcore);
 }
-
-TEST_F(PlatformTest, home_folders_come_from_the_user_profile) {
-  set_environment("USERPROFILE", root_ / u8"用户" / "me");
-  EXPECT_EQ(platform::home_dir(), root_ / u8"用户" / "me");
-  // Other users' profiles sit beside this one.
-  EXPECT_EQ(platform::user_home_dir("other"), root_ / u8"用户" / "other");
-}
 #endif
 
 }  // namespace

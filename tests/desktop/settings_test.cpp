@@ -12,7 +12,7 @@ using SettingsTest = TempFolderTest;
 
 TEST_F(SettingsTest, path_uses_local_app_data_else_home) {
   EXPECT_EQ(settings_path(), app_data_ / "Velmora" / "settings.json");
-  qputenv("HOME", QByteArray((root_ / "home").string().c_str()));
+  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
   for (bool set_empty : {true, false}) {
     SCOPED_TRACE(set_empty ? "empty" : "unset");
     if (set_empty) {

@@ -1,12 +1,11 @@
 // The built Velmora.exe as Windows sees it: a window program with its version and icon.
 #ifdef _WIN32
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
