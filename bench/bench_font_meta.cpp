@@ -35,7 +35,7 @@ BENCHMARK(freetype_open_face)->DenseRange(0, 2)->Repetitions(5)->ReportAggregate
 void safe_unicode(benchmark::State& state) {
   const gfp::NameRecord records[] = {
       {3, 1, 0x804, 4, std::string("\x5B\x8B\x4F\x53", 4)},  // UTF-16BE
-      {3, 3, 0x804, 4, "\xCB\xCE\xCC\xE5"},                  // GB2312 through iconv
+      {3, 3, 0x804, 4, "\xCB\xCE\xCC\xE5"},                  // GB2312 table
       {1, 0, 0, 4, "Caf\x8E"},                               // Mac Roman table
   };
   const gfp::NameRecord& record = records[state.range(0)];

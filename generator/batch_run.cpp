@@ -18,9 +18,6 @@
 #include "generate_font_previews.h"
 #include "text_util.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
@@ -451,14 +448,6 @@ BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_
 
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   use_utf8_console();
-#ifdef __GLIBC__
-  // Each page allocates a few buffers of megabytes (the canvas, the encoder's work areas). By
-  // default glibc maps each afresh and unmaps it when freed, so every page pays for zero-filling
-  // page faults and, with several threads, for flushing other processors' address caches: over
-  // ten times the faults and most of the lost scaling. Kept in the heap, the next page reuses them.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
-#endif
   const ParsedArgs parsed = parse_args(args, out, err);
   if (parsed.exit_status) return *parsed.exit_status;
   const CliArgs& a = parsed.args;

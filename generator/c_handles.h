@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include <hb.h>
-#include <iconv.h>
 
 namespace generate_font_previews {
 
@@ -17,13 +17,10 @@ struct CallDestroy {
   void operator()(auto* p) const noexcept { destroy(p); }
 };
 
-using FtLibrary = std::unique_ptr<FT_LibraryRec_, CallDestroy<&FT_Done_FreeType>>;
+using FtLibrary = std::unique_ptr<FT_LibraryRec_, CallDestroy<&FT_Done_Library>>;
 using FtFace = std::unique_ptr<FT_FaceRec_, CallDestroy<&FT_Done_Face>>;
 using HbFont = std::unique_ptr<hb_font_t, CallDestroy<&hb_font_destroy>>;
 using HbBuffer = std::unique_ptr<hb_buffer_t, CallDestroy<&hb_buffer_destroy>>;
-
-// iconv_t is a plain pointer; wrap only a handle that iconv_open did not report as (iconv_t)-1.
-using Iconv = std::unique_ptr<void, CallDestroy<&iconv_close>>;
 
 // Not &std::fclose: taking the address of a standard function is unspecified.
 struct CloseFile {

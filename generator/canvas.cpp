@@ -79,11 +79,12 @@ struct OwnedBitmap {
 
 }  // namespace
 
-RgbImage blank_image(int width, int height, Rgb color) {
+RgbImage blank_image(int width, int height, Rgb color, std::vector<std::uint8_t> memory) {
   if (color.r != color.g || color.g != color.b) return RgbImage(width, height, color);
   RgbImage image;
   image.width = width;
   image.height = height;
+  image.pixels = std::move(memory);
   image.pixels.assign(static_cast<std::size_t>(width) * height * 3, color.r);
   return image;
 }

@@ -22,8 +22,9 @@ struct Box {
   int x0, y0, x1, y1;
 };
 
-// A picture filled with one colour; grey levels, white among them, are filled byte-wise.
-RgbImage blank_image(int width, int height, Rgb color);
+// A picture filled with one colour; grey levels, white among them, are filled byte-wise, in
+// the memory given when it is large enough.
+RgbImage blank_image(int width, int height, Rgb color, std::vector<std::uint8_t> memory = {});
 
 // A horizontal 1-pixel line from x0 to x1, both end pixels included.
 void draw_hline(RgbImage& image, int x0, int x1, int y, Rgb color);

@@ -3,8 +3,10 @@
 
 namespace generate_font_previews {
 
-// Makes the console show the UTF-8 the tool writes, whatever its code page; the bytes written
-// to a file or a pipe are UTF-8 in any case. Nothing to do off Windows.
+// Makes standard output and standard error show the UTF-8 the tool writes. A Windows console
+// gets the text as UTF-16 (WriteConsoleW), since one whose code page is not UTF-8, Wine's
+// among them, shows UTF-8 bytes garbled; a stream redirected to a file or a pipe, and every
+// stream off Windows, carries the UTF-8 bytes unchanged.
 void use_utf8_console() noexcept;
 
 }  // namespace generate_font_previews

@@ -1,7 +1,6 @@
 #include "font_discovery.h"
 
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -92,21 +91,19 @@ std::string lower_key_text(std::string_view bytes) {
   auto flush = [&](std::size_t end) {
     if (end > run_start) key += to_lower(bytes.substr(run_start, end - run_start));
   };
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto n = static_cast<std::int32_t>(bytes.size());
-  for (std::int32_t i = 0; i < n;) {
-    const std::int32_t start = i;
-    UChar32 c;
-    U8_NEXT(data, i, n, c);
-    if (c >= 0) continue;
-    flush(static_cast<std::size_t>(start));
-    for (std::int32_t k = start; k < i; ++k) {
-      const char32_t escape = 0xDC00 + data[k];
-      key += static_cast<char>(0xED);
-      key += static_cast<char>(0x80 | ((escape >> 6) & 0x3F));
-      key += static_cast<char>(0x80 | (escape & 0x3F));
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Utf8Step step = next_utf8(bytes.substr(i));
+    if (!step.code_point) {
+      flush(i);
+      for (std::size_t k = i; k < i + step.length; ++k) {
+        const char32_t escape = 0xDC00 + static_cast<unsigned char>(bytes[k]);
+        key += static_cast<char>(0xED);
+        key += static_cast<char>(0x80 | ((escape >> 6) & 0x3F));
+        key += static_cast<char>(0x80 | (escape & 0x3F));
+      }
+      run_start = i + step.length;
     }
-    run_start = static_cast<std::size_t>(i);
+    i += step.length;
   }
   flush(bytes.size());
   return key;

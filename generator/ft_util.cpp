@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "generate_font_previews.h"
+#include "page_memory.h"
 #include "text_util.h"
 
 namespace generate_font_previews {
@@ -44,10 +45,27 @@ void ft_check(FT_Error error, std::string_view what) {
   if (error) throw PreviewError(std::string(what) + ": " + ft_error_text(error));
 }
 
+namespace {
+
+void* ft_alloc(FT_Memory, long size) { return page_malloc(static_cast<std::size_t>(size)); }
+void ft_free(FT_Memory, void* block) { page_free(block); }
+void* ft_realloc(FT_Memory, long, long size, void* block) {
+  return page_realloc(block, static_cast<std::size_t>(size));
+}
+
+// Shared by every library: the functions keep their state per thread.
+FT_MemoryRec_ page_ft_memory{nullptr, ft_alloc, ft_free, ft_realloc};
+
+}  // namespace
+
 FtLibrary new_ft_library() {
+  // As FT_Init_FreeType, with the page's memory in place of FreeType's plain malloc.
   FT_Library raw = nullptr;
-  ft_check(FT_Init_FreeType(&raw), "FT_Init_FreeType");
-  return FtLibrary(raw);
+  ft_check(FT_New_Library(&page_ft_memory, &raw), "FT_New_Library");
+  FtLibrary library(raw);
+  FT_Add_Default_Modules(raw);
+  FT_Set_Default_Properties(raw);
+  return library;
 }
 
 namespace {

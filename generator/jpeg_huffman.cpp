@@ -8,6 +8,7 @@
 #include <string>
 
 #include "generate_font_previews.h"
+#include "page_memory.h"
 
 namespace generate_font_previews {
 
@@ -702,7 +703,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
     --first_size;
   }
 
-  std::vector<unsigned char> result;
+  std::vector<unsigned char> result = take_page_buffer(PageBuffer::jpeg_file);
   result.reserve(header_size + first_size + second_size + second_size / 64 + tail.size());
   result.insert(result.end(), jpg.begin(), jpg.begin() + static_cast<long>(segments[0].start));
   for (const Segment& seg : segments) {

@@ -16,7 +16,7 @@ namespace generate_font_previews {
 namespace {
 
 // A destination that grows one malloc'd block. Plain C memory, so that a longjmp out of the
-// library leaves nothing a destructor would have to release; the caller frees `data`.
+// library leaves nothing a destructor would have to release; the caller keeps `data`.
 struct GrowingDest {
   jpeg_destination_mgr pub;  // first member, as for the trap
   unsigned char* data;
@@ -102,18 +102,19 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
   return size;
 }
 
-struct FreeMemory {
-  void operator()(unsigned char* p) const noexcept { std::free(p); }
+// The block libjpeg writes into stays with the thread from one picture to the next, grown as
+// needed: plain C memory, freed when the thread ends.
+struct KeptBlock {
+  unsigned char* data = nullptr;
+  std::size_t capacity = 0;
+  KeptBlock() = default;
+  KeptBlock(const KeptBlock&) = delete;
+  KeptBlock& operator=(const KeptBlock&) = delete;
+  ~KeptBlock() { std::free(data); }
 };
 
-// The bytes libjpeg wrote, in the block the destination grew.
-struct LibjpegOutput {
-  std::unique_ptr<unsigned char, FreeMemory> data;
-  std::size_t size = 0;
-  std::span<const unsigned char> bytes() const { return {data.get(), size}; }
-};
-
-LibjpegOutput encode_with_libjpeg(const RgbImage& image, Coding coding) {
+// The bytes libjpeg wrote, valid until this thread's next encoding.
+std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding coding) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw PreviewError("cannot encode JPEG: empty or inconsistent picture");
@@ -125,21 +126,29 @@ LibjpegOutput encode_with_libjpeg(const RgbImage& image, Coding coding) {
         const_cast<JSAMPLE*>(image.pixels.data()) + static_cast<std::size_t>(y) * image.width * 3;
   }
   const HuffmanTable symbol_tables[] = {symbol_code_table(true), symbol_code_table(false)};
+  thread_local KeptBlock block;
+  const std::size_t first_guess = static_cast<std::size_t>(image.width) * image.height / 2 + 4096;
+  if (block.capacity < first_guess) {
+    auto* grown = static_cast<unsigned char*>(std::realloc(block.data, first_guess));
+    if (grown == nullptr) throw std::bad_alloc();
+    block.data = grown;
+    block.capacity = first_guess;
+  }
   GrowingDest dest{};
-  dest.capacity = static_cast<std::size_t>(image.width) * image.height / 2 + 4096;
-  dest.data = static_cast<unsigned char*>(std::malloc(dest.capacity));
-  if (dest.data == nullptr) throw std::bad_alloc();
+  dest.data = block.data;
+  dest.capacity = block.capacity;
   jpeg_compress_struct info{};
   JpegTrap trap{};
-  LibjpegOutput out;
-  out.size = encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables);
-  out.data.reset(dest.data);  // the block may have moved while libjpeg wrote
-  if (out.size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
-  return out;
+  const std::size_t size =
+      encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables);
+  block.data = dest.data;  // the block may have moved while libjpeg wrote
+  block.capacity = dest.capacity;
+  if (size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
+  return {block.data, size};
 }
 
-std::vector<unsigned char> as_vector(const LibjpegOutput& out) {
-  return {out.data.get(), out.data.get() + out.size};
+std::vector<unsigned char> as_vector(std::span<const unsigned char> bytes) {
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
@@ -157,7 +166,7 @@ std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tabl
   // would. Written with codes equal to the symbols, its scan reads back with no table
   // lookups; recoding those symbols with tables built from their counts gives the same file
   // as libjpeg's optimising pass at a fraction of the cost of its second pass.
-  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes).bytes());
+  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes));
 }
 
 }  // namespace generate_font_previews

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <vector>
 
 namespace generate_font_previews {
 
@@ -15,7 +14,7 @@ class MappedFile {
   // Maps the file at path; an empty or unreadable file is a PreviewError naming the path.
   explicit MappedFile(const std::filesystem::path& path);
   // As above, but a file larger than map_limit bytes is not mapped: it stays open, data() is
-  // null and read_at reads from it (Windows always keeps the copy).
+  // null and read_at reads from it.
   MappedFile(const std::filesystem::path& path, std::size_t map_limit);
   MappedFile(MappedFile&& other) noexcept;
   MappedFile& operator=(MappedFile&& other) noexcept;
@@ -34,14 +33,13 @@ class MappedFile {
 
  private:
   void release() noexcept;
+  // Unmaps the bytes or closes the file, whichever this holds (the platform's half).
+  void close_native() noexcept;
 
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  int descriptor_ = -1;
-#ifdef _WIN32
-  // Windows keeps a plain copy: simple and correct, at the cost of reading the file once.
-  std::vector<std::uint8_t> copy_;
-#endif
+  // The open file of an unmapped one: a descriptor, or a Windows handle; -1 for none.
+  std::intptr_t file_ = -1;
 };
 
 }  // namespace generate_font_previews

@@ -13,6 +13,7 @@
 #include "font_discovery.h"
 #include "ft_util.h"
 #include "jpeg_writer.h"
+#include "page_memory.h"
 #include "text_util.h"
 #include "ui_font.h"
 
@@ -149,7 +150,7 @@ std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& label_font, Font
 }
 
 RgbImage draw_page(const FontMeta& meta, Font& header_font, Font& label_font, Font& preview_font) {
-  RgbImage page = blank_image(CANVAS_W, CANVAS_H, BG);
+  RgbImage page = blank_image(CANVAS_W, CANVAS_H, BG, take_page_buffer(PageBuffer::canvas));
 
   header_font.set_size(HEADER_PX);
   draw_button(page, PRINT_BUTTON, "打印(P)", header_font);
@@ -225,12 +226,16 @@ void write_jpeg_file(const std::vector<unsigned char>& jpeg,
 void write_page(const RgbImage& page, const std::filesystem::path& output_path) {
   // Encoding in memory fails only for want of memory, so doing it before the folder is made
   // changes no outcome.
-  write_jpeg_file(encode_jpeg(page), output_path);
+  std::vector<unsigned char> jpeg = encode_jpeg(page);
+  write_jpeg_file(jpeg, output_path);
+  give_back_page_buffer(PageBuffer::jpeg_file, std::move(jpeg));
 }
 
 void render_preview(const std::filesystem::path& font_path,
                     const std::filesystem::path& output_path, int index) {
-  write_page(draw_page(font_path, index), output_path);
+  RgbImage page = draw_page(font_path, index);
+  write_page(page, output_path);
+  give_back_page_buffer(PageBuffer::canvas, std::move(page.pixels));
 }
 
 }  // namespace generate_font_previews

@@ -1,8 +1,5 @@
 #include "text_util.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace generate_font_previews {
 
 bool is_trim_space(char32_t c) noexcept {
@@ -14,36 +11,6 @@ bool is_trim_space(char32_t c) noexcept {
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
-
-// Decodes one code point at text[pos]; returns its length in bytes, 0 when invalid.
-std::size_t decode_one(std::string_view text, std::size_t pos, char32_t& out) noexcept {
-  const auto b0 = static_cast<unsigned char>(text[pos]);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t cp;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (pos + len > text.size()) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(text[pos + i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  out = cp;
-  return len;
-}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -65,14 +32,42 @@ void append_utf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+Utf8Step next_utf8(std::string_view text) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length;
+  char32_t c;
+  // The second byte's range excludes overlong forms, surrogates and values past U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {std::nullopt, 1};
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= text.size() || byte(i) < low || byte(i) > high) return {std::nullopt, i};
+    c = (c << 6) | (byte(i) & 0x3F);
+    low = 0x80, high = 0xBF;
+  }
+  return {c, length};
+}
+
 std::u32string utf8_to_u32(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
-    char32_t c;
-    const std::size_t len = decode_one(utf8, pos, c);
-    out += len ? c : REPLACEMENT;
-    pos += len ? len : 1;
+    const Utf8Step step = next_utf8(utf8.substr(pos));
+    out += step.code_point.value_or(REPLACEMENT);
+    pos += step.code_point ? step.length : 1;
   }
   return out;
 }
@@ -94,11 +89,10 @@ std::string sanitize_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t pos = 0; pos < bytes.size();) {
-    char32_t c;
-    const std::size_t len = decode_one(bytes, pos, c);
-    if (len) {
-      out.append(bytes.substr(pos, len));
-      pos += len;
+    const Utf8Step step = next_utf8(bytes.substr(pos));
+    if (step.code_point) {
+      out.append(bytes.substr(pos, step.length));
+      pos += step.length;
     } else {
       out += '?';
       ++pos;
@@ -115,15 +109,6 @@ std::string trim(std::string_view utf8) {
   while (end > begin && is_trim_space(text[end - 1])) --end;
   if (begin == 0 && end == text.size()) return std::string(utf8);
   return u32_to_utf8(std::u32string_view(text).substr(begin, end - begin));
-}
-
-std::string to_lower(std::string_view utf8) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  text.toLower(icu::Locale::getRoot());
-  std::string out;
-  text.toUTF8String(out);
-  return out;
 }
 
 std::string path_text(const std::filesystem::path& p) {

@@ -14,8 +14,9 @@ struct FontSource {
 
 // fontconfig's best font for Simplified Chinese sans-serif text, with the face index it names;
 // nothing when the configuration has no font at all, or when FONTCONFIG_FILE names a file that
-// is missing or does not parse. Honours FONTCONFIG_FILE as it is at the time of the call; safe
-// to call from several threads at once.
+// is missing or does not parse, and always nothing on Windows, where fontconfig is not built.
+// Honours FONTCONFIG_FILE as it is at the time of the call; safe to call from several threads at
+// once.
 std::optional<FontSource> fontconfig_ui_font();
 
 }  // namespace generate_font_previews

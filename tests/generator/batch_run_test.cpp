@@ -1,8 +1,6 @@
 #include "batch_run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,9 +13,14 @@
 #include <thread>
 
 #include "generate_font_previews.h"
+#include "tool_run.h"
 
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
+
+using test_tool::read_text;
+using test_tool::run_tool;
+using test_tool::ToolRun;
 
 namespace {
 
@@ -49,13 +52,6 @@ struct TempDir {
     return path / rel;
   }
 };
-
-std::string read_text(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Every file and link under root, with what it holds, so that two runs' results can be compared.
 std::map<std::string, std::string> tree(const fs::path& root) {
@@ -246,38 +242,6 @@ TEST(run_batch, keeps_a_bounded_window_of_fonts_in_flight) {
 // ---- The built program, run as a user runs it ----
 
 namespace {
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun run_tool(const std::vector<std::string>& args, const fs::path& cwd = {},
-                 const std::map<std::string, std::string>& env = {}) {
-  TempDir logs;
-  const fs::path out_file = logs.path / "out", err_file = logs.path / "err";
-  const std::string bin = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
-  std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::unsetenv("COLUMNS");
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    ::execv(bin.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ToolRun r;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = read_text(out_file);
-  r.err = read_text(err_file);
-  return r;
-}
 
 std::string header(const fs::path& in, const fs::path& out, std::size_t count) {
   return "输入: " + in.string() + "\n输出: " + out.string() +

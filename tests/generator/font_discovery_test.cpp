@@ -1,10 +1,12 @@
 #include "font_discovery.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <fstream>
 #include <random>
@@ -107,6 +109,9 @@ TEST(iter_font_files, gives_nothing_for_a_missing_folder_or_a_file) {
 }
 
 TEST(iter_font_files, passes_over_a_folder_it_cannot_list) {
+#ifdef _WIN32
+  GTEST_SKIP() << "permission bits and dropping rights by fork and setuid are POSIX's";
+#else
   TempDir t;
   t.file("locked/hidden.ttf");
   t.file("open/seen.ttf");
@@ -131,9 +136,13 @@ TEST(iter_font_files, passes_over_a_folder_it_cannot_list) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot give up the superuser's rights";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(iter_font_files, walks_a_folder_mounted_inside_itself_once) {
+#ifdef _WIN32
+  GTEST_SKIP() << "bind mounts in a private mount namespace are Linux's";
+#else
   TempDir t;
   t.file("a/x.ttf");
   fs::create_directories(t.path / "a/b/back");
@@ -155,6 +164,7 @@ TEST(iter_font_files, walks_a_folder_mounted_inside_itself_once) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no right to mount a folder here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(relative_output, maps_fonts_to_jpg_paths) {

@@ -13,6 +13,7 @@
 #include FT_FREETYPE_H
 
 #include "c_handles.h"
+#include "ft_util.h"
 #include "rgb_image.h"
 
 namespace sample_pictures {
@@ -61,9 +62,7 @@ inline int draw_text(RgbImage& img, FT_Face face, int size_px, int x, int y,
 
 // An 800 x 720 page in the preview's layout with the given font as the previewed face.
 inline RgbImage text_page(const char* font_path, int face_index = 0) {
-  FT_Library raw_lib = nullptr;
-  if (FT_Init_FreeType(&raw_lib) != 0) throw std::runtime_error("FreeType init failed");
-  const generate_font_previews::FtLibrary lib(raw_lib);
+  const generate_font_previews::FtLibrary lib = generate_font_previews::new_ft_library();
   FT_Face raw_face = nullptr;
   if (FT_New_Face(lib.get(), font_path, face_index, &raw_face) != 0) {
     throw std::runtime_error(std::string("cannot load ") + font_path);

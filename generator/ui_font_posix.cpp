@@ -1,5 +1,4 @@
-#include "ui_font.h"
-
+// Where the system UI font comes from off Windows: fontconfig.
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "c_handles.h"
+#include "ui_font.h"
 
 namespace generate_font_previews {
 

@@ -1,0 +1,15 @@
+#include "tool_run.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace test_tool {
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace test_tool

@@ -1,0 +1,37 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sfnt_writer.h"
+#include "tool_run.h"
+
+namespace test_tool {
+
+ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                 const std::map<std::string, std::string>& env) {
+  const std::filesystem::path logs = test_fonts::fresh_temp_dir("tool-run");
+  const std::filesystem::path out_file = logs / "out", err_file = logs / "err";
+  const std::string bin = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
+  std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    ::unsetenv("COLUMNS");
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ToolRun r;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_text(out_file);
+  r.err = read_text(err_file);
+  return r;
+}
+
+}  // namespace test_tool
