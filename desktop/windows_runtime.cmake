@@ -7,8 +7,6 @@
 # Wine, and installed beside the programs, where a bare Windows machine finds it: Qt looks for
 # plugins in the executable's folder.
 
-set(velmora_runtime_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-
 # Debian's MinGW runtime DLLs carry debug information: ten times their stripped size.
 set(velmora_compiler_runtime)
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
@@ -17,25 +15,26 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
     message(FATAL_ERROR "The compiler's runtime library ${dll} was not found")
   endif()
-  add_custom_command(OUTPUT ${velmora_runtime_dir}/${dll}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${velmora_runtime_dir}
-                     COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${velmora_runtime_dir}/${dll} ${found}
+  add_custom_command(OUTPUT ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${dll}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                     COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${dll} ${found}
                      DEPENDS ${found} VERBATIM)
-  list(APPEND velmora_compiler_runtime ${velmora_runtime_dir}/${dll})
+  list(APPEND velmora_compiler_runtime ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${dll})
 endforeach()
 
 add_custom_target(velmora_windows_runtime ALL DEPENDS ${velmora_compiler_runtime})
 add_dependencies(Velmora velmora_windows_runtime)
 install(FILES ${velmora_compiler_runtime} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Copies the files of Qt's TARGETS into bin/<folder>; with INSTALL, also installs them there.
-function(velmora_bundle_qt folder)
+# Has the custom target copier (of this directory) copy the files of Qt's TARGETS into
+# bin/<folder>; with INSTALL, installs them there too.
+function(velmora_bundle_qt copier folder)
   cmake_parse_arguments(arg "INSTALL" "" "TARGETS" ${ARGN})
   foreach(target IN LISTS arg_TARGETS)
-    add_custom_command(TARGET velmora_windows_runtime POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${velmora_runtime_dir}/${folder}
+    add_custom_command(TARGET ${copier} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}>
-              ${velmora_runtime_dir}/${folder}
+              ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${folder}
       VERBATIM)
     if(arg_INSTALL)
       install(FILES $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
@@ -43,6 +42,6 @@ function(velmora_bundle_qt folder)
   endforeach()
 endfunction()
 
-velmora_bundle_qt(. INSTALL TARGETS Qt6::Core Qt6::Gui Qt6::Widgets)
-velmora_bundle_qt(platforms INSTALL TARGETS Qt6::QWindowsIntegrationPlugin)
-velmora_bundle_qt(imageformats INSTALL TARGETS Qt6::QICOPlugin)
+velmora_bundle_qt(velmora_windows_runtime . INSTALL TARGETS Qt6::Core Qt6::Gui Qt6::Widgets)
+velmora_bundle_qt(velmora_windows_runtime platforms INSTALL TARGETS Qt6::QWindowsIntegrationPlugin)
+velmora_bundle_qt(velmora_windows_runtime imageformats INSTALL TARGETS Qt6::QICOPlugin)
