@@ -1,6 +1,7 @@
 // The Windows side of platform.h.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -66,6 +67,14 @@ std::optional<fs::path> user_home_dir(const std::string& user) {
   // A profile folder given with a trailing separator has an empty last component.
   if (!home.has_filename()) home = home.parent_path();
   return home.parent_path() / fs::path(std::u8string(user.begin(), user.end()));
+}
+
+[[noreturn]] void end_process(int status) noexcept {
+  std::fflush(nullptr);
+  // Unlike _Exit, this also skips the detach routines of the loaded DLLs, whose static
+  // destructors (Qt's among them) would otherwise run while a worker may still use them.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);
 }
 
 const char* text_line_break() noexcept { return "\r\n"; }

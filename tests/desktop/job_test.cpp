@@ -97,7 +97,7 @@ TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
       {"missing folder",
        "nowhere/./x/",
        "",
-       {QMessageBox::Warning, u("找不到输入目录：nowhere/x")}},
+       {QMessageBox::Warning, platform_separators(u("找不到输入目录：nowhere/x"))}},
       {"missing under ~",
        "~/gone",
        "",
@@ -319,7 +319,7 @@ TEST_F(JobTest, open_output_cases) {
        in.string(),
        "~/x",
        false,
-       Message{QMessageBox::Warning, u("目录不存在：~/x")},
+       Message{QMessageBox::Warning, platform_separators(u("目录不存在：~/x"))},
        {}},
       {"relative to the current folder", in.string(), "rel/", false, std::nullopt, root_ / "rel"},
   };

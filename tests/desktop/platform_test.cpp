@@ -60,14 +60,19 @@ TEST(platform, dpi_awareness_is_the_system_setting) {
       reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
   ASSERT_NE(get_awareness, nullptr);
 
+  // Windows starts a process DPI-unaware (0) and takes the request: system-aware (1). Wine makes
+  // every process per-monitor aware (2) from the start and refuses any change.
+  int before = -1;
+  ASSERT_EQ(get_awareness(nullptr, &before), S_OK);
   platform::request_dpi_awareness();
   int awareness = -1;
   EXPECT_EQ(get_awareness(nullptr, &awareness), S_OK);
-  EXPECT_EQ(awareness, 1);  // PROCESS_SYSTEM_DPI_AWARE
+  EXPECT_EQ(awareness, before == 0 ? 1 : before);
   // The setting is made once per process; asking again changes nothing and fails silently.
   platform::request_dpi_awareness();
-  EXPECT_EQ(get_awareness(nullptr, &awareness), S_OK);
-  EXPECT_EQ(awareness, 1);
+  int again = -1;
+  EXPECT_EQ(get_awareness(nullptr, &again), S_OK);
+  EXPECT_EQ(again, awareness);
   FreeLibrary(shcore);
 }
 #endif
