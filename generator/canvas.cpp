@@ -10,6 +10,7 @@
 #include <hb-ft.h>
 
 #include "generate_font_previews.h"
+#include "shaping_font.h"
 #include "text_util.h"
 
 namespace generate_font_previews {
@@ -141,7 +142,7 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
 Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
     : face_(std::move(face)), path_(std::move(path)), index_(index), file_text_(path_text(path_)) {
   set_size(size_px);
-  hb_.reset(hb_ft_font_create_referenced(face_.face.get()));
+  hb_ = shaping_font(face_.face.get());
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
   // advances must be the hinted ones too.
   hb_ft_font_set_load_flags(hb_.get(), FT_LOAD_DEFAULT);

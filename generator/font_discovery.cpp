@@ -1,7 +1,5 @@
 #include "font_discovery.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "generate_font_previews.h"
+#include "path_rules.h"
 #include "text_util.h"
 
 namespace generate_font_previews {
@@ -31,24 +30,6 @@ std::size_t extension_start_native(const fs::path::string_type& name) noexcept {
   return extension_start_of(std::basic_string_view<fs::path::value_type>(name));
 }
 
-// A folder's identity, so that a bind mount or junction leading back into the tree is walked once.
-struct FolderId {
-  std::uintmax_t device;
-  std::uintmax_t inode;
-  auto operator<=>(const FolderId&) const = default;
-};
-
-std::optional<FolderId> folder_id(const fs::path& dir) {
-#ifdef _WIN32
-  (void)dir;  // Junctions are reparse points, which the walk never follows.
-  return std::nullopt;
-#else
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
-  return FolderId{static_cast<std::uintmax_t>(st.st_dev), static_cast<std::uintmax_t>(st.st_ino)};
-#endif
-}
-
 // The components of a path as written, without empty ones and ".": "in/./a/" is "in", "a".
 std::vector<fs::path> components(const fs::path& p) {
   std::vector<fs::path> parts;
@@ -56,16 +37,6 @@ std::vector<fs::path> components(const fs::path& p) {
     if (!part.empty() && part != ".") parts.push_back(part);
   }
   return parts;
-}
-
-bool same_component(const fs::path& a, const fs::path& b) {
-#ifdef _WIN32
-  // Windows compares names without regard to letter case, and either slash is a separator.
-  fs::path x = a, y = b;
-  return to_lower(path_text(x.make_preferred())) == to_lower(path_text(y.make_preferred()));
-#else
-  return a.native() == b.native();
-#endif
 }
 
 }  // namespace
@@ -109,13 +80,7 @@ std::string lower_key_text(std::string_view bytes) {
   return key;
 }
 
-std::string font_sort_key(const fs::path& p) {
-#ifdef _WIN32
-  return to_lower(path_text(p));
-#else
-  return lower_key_text(p.native());
-#endif
-}
+std::string font_sort_key(const fs::path& p) { return lower_key_text(key_text(p)); }
 
 fs::path relative_output(const fs::path& src, const fs::path& input_root,
                          const fs::path& output_root) {

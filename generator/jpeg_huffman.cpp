@@ -9,6 +9,7 @@
 
 #include "generate_font_previews.h"
 #include "page_memory.h"
+#include "per_thread.h"
 
 namespace generate_font_previews {
 
@@ -382,7 +383,7 @@ std::vector<unsigned char> recode_with_optimal_tables(std::span<const unsigned c
 
   // Working memory is kept per thread: fresh pages for each page's megabyte of symbols
   // would cost more in page faults than the recoding itself.
-  thread_local Workspace work;
+  Workspace& work = per_thread<Workspace>();
 
   // Walk the marker segments up to the start of scan.
   std::vector<Segment> segments;

@@ -10,6 +10,7 @@
 #include "generate_font_previews.h"
 #include "jpeg_huffman.h"
 #include "jpeg_trap.h"
+#include "per_thread.h"
 
 namespace generate_font_previews {
 
@@ -126,7 +127,7 @@ std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding
         const_cast<JSAMPLE*>(image.pixels.data()) + static_cast<std::size_t>(y) * image.width * 3;
   }
   const HuffmanTable symbol_tables[] = {symbol_code_table(true), symbol_code_table(false)};
-  thread_local KeptBlock block;
+  KeptBlock& block = per_thread<KeptBlock>();
   const std::size_t first_guess = static_cast<std::size_t>(image.width) * image.height / 2 + 4096;
   if (block.capacity < first_guess) {
     auto* grown = static_cast<unsigned char*>(std::realloc(block.data, first_guess));

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <utility>
 
+#include "per_thread.h"
+
 namespace generate_font_previews {
 
 namespace {
 
 std::vector<std::uint8_t>& kept(PageBuffer which) noexcept {
-  thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
-  return buffers[static_cast<std::size_t>(which)];
+  return per_thread<std::array<std::vector<std::uint8_t>, 2>>()[static_cast<std::size_t>(which)];
 }
 
 // Every block of page_malloc starts with its usable size, so page_free can tell a big one.
@@ -68,12 +69,10 @@ class Reserve {
   std::size_t bytes_ = 0;
 };
 
-thread_local Reserve reserve;
-
 }  // namespace
 
 void* page_malloc(std::size_t size) noexcept {
-  void* base = size >= KEPT_BLOCK_MIN ? reserve.take(size) : nullptr;
+  void* base = size >= KEPT_BLOCK_MIN ? per_thread<Reserve>().take(size) : nullptr;
   if (!base) {
     base = std::malloc(HEADER + size);
     if (!base) return nullptr;
@@ -107,7 +106,7 @@ void page_free(void* block) noexcept {
   if (capacity < KEPT_BLOCK_MIN || capacity > KEPT_BYTES_MAX) {
     std::free(base);
   } else {
-    reserve.keep(base);
+    per_thread<Reserve>().keep(base);
   }
 }
 

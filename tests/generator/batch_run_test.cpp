@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "generate_font_previews.h"
-#include "tool_run.h"
+#include "test_platform.h"
 
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
@@ -122,6 +122,14 @@ TEST(run_batch, decides_and_reports_in_list_order) {
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
   ASSERT_EQ(got.size(), 51u);
+#ifdef _WIN32
+  // One file on a case-insensitive file system: C.TTF finds the page c.otf just wrote.
+  const char* const upper_c = "[11/51] 跳过已存在 C.JPG";
+  const std::size_t skips = 4;
+#else
+  const char* const upper_c = "[11/51] 完成 C.TTF -> C.JPG";
+  const std::size_t skips = 3;
+#endif
   const std::vector<std::string> head = {"[1/51] 完成 X.otf -> X.JPG",
                                          "[2/51] 跳过已存在 X.JPG",
                                          "[3/51] 失败 Y.otf: cannot read Y.otf",
@@ -132,11 +140,11 @@ TEST(run_batch, decides_and_reports_in_list_order) {
                                          "[8/51] 失败 s.ttf: cannot read s.ttf",
                                          "[9/51] 跳过已存在 q.JPG",
                                          "[10/51] 完成 c.otf -> c.JPG",
-                                         "[11/51] 完成 C.TTF -> C.JPG"};
+                                         upper_c};
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 11), head);
   EXPECT_EQ(got[18], "[19/51] 失败 f7.ttf: cannot read f7.ttf");
   EXPECT_EQ(r.ok + r.skipped + r.failed, 51u);
-  EXPECT_EQ(r.skipped, 3u);
+  EXPECT_EQ(r.skipped, skips);
   EXPECT_EQ(r.failed, 5u);
   EXPECT_EQ(r.files.at("X.JPG"), "X.otf");
   EXPECT_EQ(r.files.at("Z.JPG"), "old");
@@ -243,8 +251,9 @@ TEST(run_batch, keeps_a_bounded_window_of_fonts_in_flight) {
 
 namespace {
 
-std::string header(const fs::path& in, const fs::path& out, std::size_t count) {
-  return "输入: " + in.string() + "\n输出: " + out.string() +
+// What the tool prints first; paths with the system's own separator, as the tool resolves them.
+std::string header(fs::path in, fs::path out, std::size_t count) {
+  return "输入: " + in.make_preferred().string() + "\n输出: " + out.make_preferred().string() +
          "\n字体数量: " + std::to_string(count) + "\n";
 }
 
@@ -262,15 +271,16 @@ TEST(generate_font_previews, empty_folder_prints_header_and_summary_only) {
 
 TEST(generate_font_previews, missing_input_is_reported_alone_with_status_1) {
   TempDir t;
+  std::vector<std::pair<const char*, fs::path>> cases = {{"missing/../gone", t.path / "gone"}};
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
   fs::create_symlink("missing/x.ttf", t.path / "dangling.ttf");  // named by its target
   fs::create_symlink("loop_b", t.path / "loop_a");
   fs::create_symlink("loop_a", t.path / "loop_b");
-  const std::pair<const char*, fs::path> cases[] = {
-      {"missing/../gone", t.path / "gone"},
-      {"dangling.ttf", t.path / "missing/x.ttf"},
-      {"dangling.ttf/../y", t.path / "missing/y"},
-      {"loop_a/x", t.path / "loop_a/x"},
-  };
+  cases.insert(cases.end(), {{"dangling.ttf", t.path / "missing/x.ttf"},
+                             {"dangling.ttf/../y", t.path / "missing/y"},
+                             {"loop_a/x", t.path / "loop_a/x"}});
+#endif
   for (const auto& [arg, shown] : cases) {
     SCOPED_TRACE(arg);
     const ToolRun r = run_tool({arg, "-o", "out"}, t.path);
@@ -287,7 +297,11 @@ TEST(generate_font_previews, skips_existing_pages_of_any_kind_and_fails_broken_f
   t.file("in/sub/c.ttc");
   t.file("out/a.JPG", "page");
   fs::create_directories(t.path / "out/sub");
+#ifdef _WIN32
+  fs::create_directories(t.path / "out/sub/b.JPG");  // a folder is an entry too
+#else
   fs::create_symlink("nowhere.JPG", t.path / "out/sub/b.JPG");  // a dangling link is an entry too
+#endif
   const ToolRun all_skipped = run_tool({"in", "-o", "out", "--one", "A.TTF"}, t.path);
   EXPECT_EQ(all_skipped.status, 0);
   EXPECT_EQ(all_skipped.out, header(t.path / "in", t.path / "out", 1) +
@@ -308,18 +322,26 @@ TEST(generate_font_previews, resolves_home_links_and_dots_in_the_input) {
   TempDir t;
   fs::create_directories(t.path / "home/fonts");
   fs::create_directories(t.path / "real/sub");
-  fs::create_directory_symlink(t.path / "real", t.path / "link");
+#ifdef _WIN32
+  const std::map<std::string, std::string> env = {{"USERPROFILE", (t.path / "home").string()}};
+#else
   const std::map<std::string, std::string> env = {{"HOME", (t.path / "home").string()}};
+#endif
   struct Case {
     std::vector<std::string> args;
     fs::path in, out;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{"~/fonts", "-o", "~"}, t.path / "home/fonts", t.path / "home"},
       {{"", "-o", ""}, t.path, t.path},
-      {{"link/sub/..", "-o", "new/dir/"}, t.path / "real", t.path / "new/dir"},
-      {{"link", "--inplace"}, t.path / "real", t.path / "real"},
+      {{"real/sub/..", "-o", "new/dir/"}, t.path / "real", t.path / "new/dir"},
   };
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
+  fs::create_directory_symlink(t.path / "real", t.path / "link");
+  cases.push_back({{"link/sub/..", "-o", "new/dir/"}, t.path / "real", t.path / "new/dir"});
+  cases.push_back({{"link", "--inplace"}, t.path / "real", t.path / "real"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     const ToolRun r = run_tool(c.args, t.path, env);
@@ -327,27 +349,39 @@ TEST(generate_font_previews, resolves_home_links_and_dots_in_the_input) {
     EXPECT_EQ(r.out.substr(0, r.out.find("字体数量")),
               header(c.in, c.out, 0).substr(0, header(c.in, c.out, 0).find("字体数量")));
   }
+#ifndef _WIN32
+  // Windows names another user's folder beside one's own, whether it exists or not.
   const ToolRun no_user = run_tool({"~velmora-no-such-user/x"}, t.path);
   EXPECT_EQ(no_user.status, 1);
   EXPECT_EQ(no_user.out, "");
   EXPECT_NE(no_user.err.find("~velmora-no-such-user/x"), std::string::npos);
+#endif
 }
 
 TEST(generate_font_previews, takes_one_file_as_input_and_still_filters_it) {
   TempDir t;
   t.file("store/notes.txt");
-  fs::create_symlink(t.path / "store/notes.txt", t.path / "link.ttf");
-  const ToolRun r = run_tool({"link.ttf", "-o", "out"}, t.path);
+#ifdef _WIN32
+  const std::string input = "store/notes.txt";
+#else
+  // A link counts as its target.
+  const std::string input = "link.ttf";
+  fs::create_symlink(t.path / "store/notes.txt", t.path / input);
+#endif
+  const ToolRun r = run_tool({input, "-o", "out"}, t.path);
   EXPECT_EQ(r.status, 1);  // any extension is tried; this one is no font
   EXPECT_TRUE(
       r.out.starts_with(header(t.path / "store", t.path / "out", 1) + "[1/1] 失败 notes.txt: "))
       << r.out;
-  const ToolRun filtered = run_tool({"link.ttf", "--one", "KAI"}, t.path);
+  const ToolRun filtered = run_tool({input, "--one", "KAI"}, t.path);
   EXPECT_EQ(filtered.status, 0);
   EXPECT_TRUE(filtered.out.ends_with("字体数量: 0\n\n成功 0，跳过 0，失败 0\n")) << filtered.out;
 }
 
 TEST(generate_font_previews, prints_undecodable_file_name_bytes_as_question_marks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names are UTF-16, not bytes; windows_names tests a lone surrogate";
+#endif
   TempDir t;
   t.file("in/bad\xff\xfe.ttf");
   const ToolRun r = run_tool({"in", "-o", "out"}, t.path);
@@ -396,8 +430,14 @@ TEST(generate_font_previews, same_named_fonts_share_one_page) {
 TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
   TempDir t;
   t.font("store/font.dat");
-  fs::create_symlink(t.path / "store/font.dat", t.path / "link.ttf");
-  const ToolRun beside = run_tool({"link.ttf", "--inplace"}, t.path);
+#ifdef _WIN32
+  const std::string input = "store/font.dat";
+#else
+  // A link counts as its target.
+  const std::string input = "link.ttf";
+  fs::create_symlink(t.path / "store/font.dat", t.path / input);
+#endif
+  const ToolRun beside = run_tool({input, "--inplace"}, t.path);
   EXPECT_EQ(beside.status, 0);
   EXPECT_NE(beside.out.find("[1/1] 完成 font.dat -> font.JPG\n"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(t.path / "store/font.JPG"));

@@ -190,10 +190,10 @@ TEST(canvas_limits, a_glyph_too_large_to_draw_fails_the_text_with_a_message) {
     layout_text(font, "W");
     FAIL() << "a glyph of about 12000 x 9000 pixels was drawn";
   } catch (const PreviewError& e) {
-    EXPECT_THAT(e.what(),
-                ::testing::MatchesRegex(
-                    ".*huge\\.ttf: glyph [0-9]+ is too large to draw at 96 px \\([0-9]+ x "
-                    "[0-9]+ pixels\\)"));
+    // In pieces rather than a regular expression: GoogleTest's own on Windows has no classes.
+    EXPECT_THAT(e.what(), ::testing::AllOf(::testing::HasSubstr("huge.ttf: glyph "),
+                                           ::testing::HasSubstr(" is too large to draw at 96 px ("),
+                                           ::testing::EndsWith(" pixels)")));
   }
 }
 

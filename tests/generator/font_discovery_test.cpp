@@ -71,20 +71,19 @@ TEST(iter_font_files, finds_fonts_at_every_depth_sorted_by_lower_cased_path) {
         "folder.ttf/in.ttf", ".ttf", "..ttf", "n.woff", "n.ttf.bak", "readme"}) {
     t.file(rel);
   }
+  std::vector<fs::path> want = {t.path / ".b.ttc",           t.path / ".hidden/h.TTC",
+                                t.path / "a b/y.ttf",        t.path / "a.otf",
+                                t.path / "a/x.ttf",          t.path / "deep/1/2/3/d.otc",
+                                t.path / "folder.ttf/in.ttf"};
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
   fs::create_directory_symlink(t.path / "a", t.path / "linked_dir");    // not searched
   fs::create_symlink(t.path / "a" / "x.ttf", t.path / "link.ttf");      // kept
   fs::create_symlink(t.path / "missing.ttf", t.path / "dangling.ttf");  // dropped
   fs::create_symlink(t.path / "a", t.path / "dir_link.ttf");            // not a file
-
-  const std::vector<fs::path> want = {t.path / ".b.ttc",
-                                      t.path / ".hidden/h.TTC",
-                                      t.path / "a b/y.ttf",
-                                      t.path / "a.otf",
-                                      t.path / "a/x.ttf",
-                                      t.path / "deep/1/2/3/d.otc",
-                                      t.path / "folder.ttf/in.ttf",
-                                      t.path / "link.ttf",
-                                      t.path / "UP.TTF"};
+  want.push_back(t.path / "link.ttf");
+#endif
+  want.push_back(t.path / "UP.TTF");
   EXPECT_EQ(gfp::iter_font_files(t.path), want);
 }
 
@@ -92,13 +91,17 @@ TEST(iter_font_files, sorts_by_code_point_not_by_folder) {
   TempDir t;
   // "é" (U+00E9) sorts after "z"; "Z" lower-cases before "z"+1; "中" after both. A byte that is
   // not UTF-8 counts as U+DC80 plus its value: after "中", before the private-use U+E000.
-  for (const char* rel :
-       {"中/a.ttf", "é.ttf", "Zb.ttf", "za.ttf", "z/a.ttf", "\xee\x80\x80.ttf", "\xff.ttf"}) {
+  for (const char8_t* rel :
+       {u8"中/a.ttf", u8"é.ttf", u8"Zb.ttf", u8"za.ttf", u8"z/a.ttf", u8"\ue000.ttf"}) {
     t.file(rel);
   }
-  const std::vector<fs::path> want = {
-      t.path / "z/a.ttf",  t.path / "za.ttf",   t.path / "Zb.ttf",          t.path / "é.ttf",
-      t.path / "中/a.ttf", t.path / "\xff.ttf", t.path / "\xee\x80\x80.ttf"};
+  std::vector<fs::path> want = {t.path / "z/a.ttf", t.path / "za.ttf", t.path / "Zb.ttf",
+                                t.path / u8"é.ttf", t.path / u8"中/a.ttf"};
+#ifndef _WIN32
+  t.file("\xff.ttf");  // file names are bytes only here
+  want.push_back(t.path / "\xff.ttf");
+#endif
+  want.push_back(t.path / u8"\ue000.ttf");
   EXPECT_EQ(gfp::iter_font_files(t.path), want);
 }
 
@@ -203,21 +206,26 @@ TEST(name_filter, matches_lower_cased_key_in_name_or_path) {
     const char8_t* key;
     bool keep;
   };
-  const Case cases[] = {{u8"/f/楷体/kai.ttf", u8"kai", true},
-                        {u8"/f/KaiTi/x.otf", u8"kai", true},
-                        {u8"/f/Song/KAI.otf", u8"kai", true},
-                        {u8"/f/Song/x.otf", u8"kai", false},
-                        {u8"/f/Song/x.otf", u8"", true},
-                        {u8"/f/Song/x.otf", u8"/f/", true},
-                        {u8"/f/x/Maß.ttf", u8"ß", true},
-                        {u8"/f/x/Maß.ttf", u8"mass", false},
-                        {u8"/f/楷体/kai.ttf", u8"楷", true},
-                        {u8"/f/x/İ.ttf", u8"i̇", true},
-                        {u8"/f/Song/KAI.otf", u8"Kai", true},
-                        // bytes that are not UTF-8 match only themselves
-                        {u8"/f/x/A\xff.ttf", u8"a\xff", true},
-                        {u8"/f/x/A\xff.ttf", u8"?", false},
-                        {u8"/f/x/A\xff.ttf", u8"\ufffd", false}};
+  const Case cases[] = {
+      {u8"/f/楷体/kai.ttf", u8"kai", true},
+      {u8"/f/KaiTi/x.otf", u8"kai", true},
+      {u8"/f/Song/KAI.otf", u8"kai", true},
+      {u8"/f/Song/x.otf", u8"kai", false},
+      {u8"/f/Song/x.otf", u8"", true},
+      {u8"/f/Song/x.otf", u8"/f/", true},
+      {u8"/f/x/Maß.ttf", u8"ß", true},
+      {u8"/f/x/Maß.ttf", u8"mass", false},
+      {u8"/f/楷体/kai.ttf", u8"楷", true},
+      {u8"/f/x/İ.ttf", u8"i̇", true},
+      {u8"/f/Song/KAI.otf", u8"Kai", true},
+#ifndef _WIN32
+      // bytes that are not UTF-8 (only file names here hold them) match only
+      // themselves
+      {u8"/f/x/A\xff.ttf", u8"a\xff", true},
+      {u8"/f/x/A\xff.ttf", u8"?", false},
+      {u8"/f/x/A\xff.ttf", u8"\ufffd", false},
+#endif
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(reinterpret_cast<const char*>(c.font));
     const std::u8string_view key(c.key);

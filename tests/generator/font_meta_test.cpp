@@ -16,6 +16,7 @@
 #include "generate_font_previews.h"
 #include "legacy_codecs.h"
 #include "sfnt_writer.h"
+#include "test_platform.h"
 #include "text_util.h"
 
 namespace gfp = generate_font_previews;
@@ -500,14 +501,14 @@ TEST_F(font_meta_files, failures_carry_readable_messages) {
 
   struct Case {
     const char* file;
-    const char* want;
+    std::string want;
   };
   const Case cases[] = {
       {"readme.ttf", "readme.ttf: cannot be read as a font (not a TrueType or OpenType file)"},
       {"cut_directory.ttf",
        "cut_directory.ttf: cannot be read as a font (table directory is cut short)"},
       {"name_past_end.ttf", "the naming table (name) is damaged: it runs past the end of the file"},
-      {"missing.ttf", "missing.ttf: No such file or directory"},
+      {"missing.ttf", "missing.ttf: " + test_tool::missing_file_text()},
       {"no_name.ttf", "the font has no naming table (name)"},
       {"tiny_name.ttf", "the naming table (name) is damaged: 3 bytes are too few for its header"},
       {"cut_name.ttf", "the naming table (name) is damaged: its"},

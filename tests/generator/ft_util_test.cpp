@@ -7,6 +7,7 @@
 
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
+#include "test_platform.h"
 
 namespace gfp = generate_font_previews;
 using ::testing::HasSubstr;
@@ -69,12 +70,12 @@ TEST(open_face, failures_name_the_file_and_the_reason) {
     const char* label;
     gfp::fs::path path;
     int index;
-    const char* want;
+    std::string want;
   };
   const Case cases[] = {
       {"not a font", dir / "notes.ttf", 0, "notes.ttf: cannot be read as a font ("},
       {"empty file", dir / "empty.ttf", 0, "empty.ttf: the file is empty"},
-      {"missing file", dir / "gone.ttf", 0, "gone.ttf: No such file or directory"},
+      {"missing file", dir / "gone.ttf", 0, "gone.ttf: " + test_tool::missing_file_text()},
       {"a folder", dir, 0, "not a regular file"},
       {"index past the faces", dir / "pair.ttc", 2,
        "pair.ttc: face index 2 is outside the font's 2 face(s)"},

@@ -14,6 +14,7 @@
 #include "ft_util.h"
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
+#include "test_platform.h"
 
 namespace generate_font_previews {
 namespace {
@@ -402,6 +403,9 @@ std::string failure_of(auto&& action) {
 }
 
 TEST(ui_font, no_font_anywhere_is_reported_as_none) {
+#ifdef _WIN32
+  GTEST_SKIP() << "fontconfig is not built for Windows; windows_fonts tests the candidates there";
+#endif
   const fs::path dir = fresh_temp_dir("ui_none");
   write_text(dir / "blank.conf", "");
   const FtLibrary library = new_ft_library();
@@ -558,7 +562,7 @@ TEST(render_preview, without_a_ui_font_a_readable_font_fails_after_its_names) {
   const fs::path dir = fresh_temp_dir("render_no_ui");
   write_text(dir / "not-a-font.ttf", "plain text, no tables");
   const std::string not_a_font = failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
-  const ScopedEnv config("FONTCONFIG_FILE", empty_fontconfig(dir).string());
+  const test_tool::NoUiFont no_ui_font;
 
   EXPECT_EQ(failure_of([&] { render_preview(DEJAVU_SANS, dir / "out" / "A.JPG"); }),
             "找不到系统界面字体: None");

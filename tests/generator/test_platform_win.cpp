@@ -2,8 +2,9 @@
 
 #include <string_view>
 
+#include "preview_page.h"
 #include "sfnt_writer.h"
-#include "tool_run.h"
+#include "test_platform.h"
 #include "windows_text.h"
 
 namespace test_tool {
@@ -91,6 +92,29 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
   r.out = read_text(out_file);
   r.err = read_text(err_file);
   return r;
+}
+
+std::string missing_file_text() {
+  return generate_font_previews::system_error_text(ERROR_FILE_NOT_FOUND);
+}
+
+NoUiFont::NoUiFont() {
+  for (std::string_view candidate : generate_font_previews::UI_FONT_CANDIDATES) {
+    const std::filesystem::path file(candidate);
+    std::filesystem::path aside = file;
+    aside += ".aside";
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (!ec) moved_.emplace_back(file, aside);
+  }
+}
+
+NoUiFont::~NoUiFont() {
+  for (const auto& [file, aside] : moved_) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    std::filesystem::rename(aside, file, ec);
+  }
 }
 
 }  // namespace test_tool

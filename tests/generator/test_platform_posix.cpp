@@ -1,9 +1,14 @@
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "sfnt_writer.h"
-#include "tool_run.h"
+#include "test_platform.h"
 
 namespace test_tool {
 
@@ -32,6 +37,23 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
   r.out = read_text(out_file);
   r.err = read_text(err_file);
   return r;
+}
+
+std::string missing_file_text() { return std::strerror(ENOENT); }
+
+NoUiFont::NoUiFont() {
+  if (const char* old = std::getenv("FONTCONFIG_FILE")) old_config_ = old;
+  const std::filesystem::path file = test_fonts::fresh_temp_dir("no-ui-font") / "fonts.conf";
+  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
+}
+
+NoUiFont::~NoUiFont() {
+  if (old_config_) {
+    ::setenv("FONTCONFIG_FILE", old_config_->c_str(), 1);
+  } else {
+    ::unsetenv("FONTCONFIG_FILE");
+  }
 }
 
 }  // namespace test_tool

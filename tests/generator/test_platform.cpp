@@ -1,4 +1,4 @@
-#include "tool_run.h"
+#include "test_platform.h"
 
 #include <fstream>
 #include <sstream>

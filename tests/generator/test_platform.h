@@ -1,0 +1,47 @@
+// What tests do differently on each system: start the batch tool as its own process, the way a
+// user does; name a missing file; take the system UI font away.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test_tool {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs generate_font_previews with the UTF-8 arguments args in the folder cwd (the current one
+// when empty), with the variables of env set and COLUMNS unset; its standard output and error go
+// to files, read back as bytes.
+ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
+                 const std::map<std::string, std::string>& env = {});
+
+// A whole file's bytes; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& p);
+
+// The system's wording for a file that does not exist, as failure messages carry it.
+std::string missing_file_text();
+
+// While it lives, no system UI font can be found. Off Windows the candidates are names relative
+// to the current folder, which tests keep free of them, and fontconfig is pointed at a
+// configuration without fonts. On Windows the candidate files in C:\Windows\Fonts are moved
+// aside and put back afterwards, so tests that use it run alone.
+class NoUiFont {
+ public:
+  NoUiFont();
+  ~NoUiFont();
+  NoUiFont(const NoUiFont&) = delete;
+  NoUiFont& operator=(const NoUiFont&) = delete;
+
+ private:
+  std::optional<std::string> old_config_;                                       // off Windows
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved_;  // on Windows
+};
+
+}  // namespace test_tool
