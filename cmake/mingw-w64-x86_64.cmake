@@ -26,6 +26,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_PREFIX_PATH "${VELMORA_WINDOWS_PREFIX}")
+# Qt for the desktop program (scripts/windows/build-qt); Debian's own Qt of the same version
+# provides its host tools (moc, rcc, uic).
+set(VELMORA_WINDOWS_QT "${velmora_windows_cache}/qt"
+    CACHE PATH "Where scripts/windows/build-qt installed Qt for Windows")
+list(APPEND CMAKE_FIND_ROOT_PATH "${VELMORA_WINDOWS_QT}")
+list(APPEND CMAKE_PREFIX_PATH "${VELMORA_WINDOWS_QT}")
+set(QT_HOST_PATH /usr)
+set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 set(ENV{PKG_CONFIG_LIBDIR} "${VELMORA_WINDOWS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_ARGN --static)

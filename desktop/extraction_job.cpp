@@ -39,7 +39,10 @@ constexpr const char* SEPARATORS = "/";
 // The path without empty or "." components and without a trailing separator.
 fs::path normal_form(fs::path path) {
   path.make_preferred();
-  fs::path out = path.root_path();
+  // The root as written, not root_path(): on Windows that keeps a "/" that make_preferred has
+  // replaced, and drops one of the two backslashes that open a network share.
+  const fs::path::string_type& text = path.native();
+  fs::path out = text.substr(0, text.size() - path.relative_path().native().size());
   for (const fs::path& part : path.relative_path()) {
     if (!part.empty() && part != ".") out /= part;
   }

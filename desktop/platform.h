@@ -25,6 +25,11 @@ fs::path home_dir();
 // The home folder of the named user, absent when there is no such user.
 std::optional<fs::path> user_home_dir(const std::string& user);
 
+// Ends the process at once with the status, after flushing standard output: no static
+// destructors run, neither the program's nor those of the libraries it loaded, and no thread
+// is waited for.
+[[noreturn]] void end_process(int status) noexcept;
+
 // The line break of the platform's text files.
 const char* text_line_break() noexcept;
 

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QString>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -62,6 +63,11 @@ fs::path home_dir() {
 
 std::optional<fs::path> user_home_dir(const std::string& user) {
   return lookup_home(getpwnam_r, user.c_str());
+}
+
+[[noreturn]] void end_process(int status) noexcept {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 const char* text_line_break() noexcept { return "\n"; }

@@ -1,6 +1,7 @@
 // The Windows side of platform.h.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -62,7 +63,18 @@ fs::path home_dir() {
 
 std::optional<fs::path> user_home_dir(const std::string& user) {
   // Windows has no lookup by name; other profiles sit beside the current one.
-  return home_dir().parent_path() / fs::path(std::u8string(user.begin(), user.end()));
+  fs::path home = home_dir();
+  // A profile folder given with a trailing separator has an empty last component.
+  if (!home.has_filename()) home = home.parent_path();
+  return home.parent_path() / fs::path(std::u8string(user.begin(), user.end()));
+}
+
+[[noreturn]] void end_process(int status) noexcept {
+  std::fflush(nullptr);
+  // Unlike _Exit, this also skips the detach routines of the loaded DLLs, whose static
+  // destructors (Qt's among them) would otherwise run while a worker may still use them.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);
 }
 
 const char* text_line_break() noexcept { return "\r\n"; }

@@ -19,6 +19,31 @@
 
 namespace fs = std::filesystem;
 
+// The variable the user's home folder is read from.
+#ifdef _WIN32
+inline constexpr const char* HOME_VARIABLE = "USERPROFILE";
+#else
+inline constexpr const char* HOME_VARIABLE = "HOME";
+#endif
+
+// Text written with "\n" line breaks and "/" separators, as the platform writes it.
+inline std::string platform_lines(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+#ifdef _WIN32
+    if (c == '\n') out += '\r';
+#endif
+    out += c;
+  }
+  return out;
+}
+inline QString platform_separators(QString text) {
+#ifdef _WIN32
+  text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+#endif
+  return text;
+}
+
 // Failure messages show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 

@@ -102,7 +102,7 @@ TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
   fs::create_directories(root_ / "empty");
   fs::create_directories(root_ / "fonts");
   fs::copy_file(DEJAVU, root_ / "fonts" / "DejaVuSans.ttf");
-  qputenv("HOME", QByteArray((root_ / "home").string().c_str()));
+  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
   struct Case {
     const char* label;
     std::string input;
@@ -115,7 +115,7 @@ TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
       {"missing folder",
        "nowhere/./x/",
        "",
-       {QMessageBox::Warning, u("找不到输入目录：nowhere/x")}},
+       {QMessageBox::Warning, platform_separators(u("找不到输入目录：nowhere/x"))}},
       {"missing under ~",
        "~/gone",
        "",
@@ -441,7 +441,7 @@ TEST_F(JobTest, open_output_cases) {
   write_bytes(in / "f.ttf", "x");
   fs::create_directories(root_ / "rel");
   fs::current_path(root_);
-  qputenv("HOME", QByteArray((root_ / "home").string().c_str()));
+  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
   fs::create_directories(root_ / "home" / "x");
 
   struct Case {
@@ -480,7 +480,7 @@ TEST_F(JobTest, open_output_cases) {
        in.string(),
        "~/x",
        false,
-       Message{QMessageBox::Warning, u("目录不存在：~/x")},
+       Message{QMessageBox::Warning, platform_separators(u("目录不存在：~/x"))},
        {}},
       {"relative to the current folder", in.string(), "rel/", false, std::nullopt, root_ / "rel"},
   };
@@ -525,11 +525,27 @@ TEST_F(JobTest, open_output_cases) {
 namespace {
 
 TEST(expand_folder_text, expands_a_leading_tilde_and_unifies_separators_only) {
-  qputenv("HOME", QByteArray("/home/tester/"));
   struct Case {
     const char* text;
     const char* want;
   };
+#ifdef _WIN32
+  qputenv(HOME_VARIABLE, QByteArray("C:\\Users\\tester\\"));
+  const Case cases[] = {
+      {"~", "C:\\Users\\tester"},
+      {"~/fonts/", "C:\\Users\\tester\\fonts"},
+      {"~\\fonts", "C:\\Users\\tester\\fonts"},
+      // Other users' profiles sit beside this one.
+      {"~other\\x", "C:\\Users\\other\\x"},
+      {"a~/b", "a~\\b"},
+      {"a//b/./c/", "a\\b\\c"},
+      {"C:/fonts/", "C:\\fonts"},
+      {"C:", "C:"},
+      {"\\\\server\\share\\楷体\\", "\\\\server\\share\\楷体"},
+      {".", "."},
+  };
+#else
+  qputenv(HOME_VARIABLE, QByteArray("/home/tester/"));
   const Case cases[] = {
       {"~", "/home/tester"},
       {"~/fonts/", "/home/tester/fonts"},
@@ -542,9 +558,11 @@ TEST(expand_folder_text, expands_a_leading_tilde_and_unifies_separators_only) {
       {"/", "/"},
       {"楷体/", "楷体"},
   };
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(font_preview_gui::expand_folder_text(c.text).string(), c.want);
+    const std::u8string got = font_preview_gui::expand_folder_text(c.text).u8string();
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.want);
   }
 }
 

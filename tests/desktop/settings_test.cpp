@@ -12,7 +12,7 @@ using SettingsTest = TempFolderTest;
 
 TEST_F(SettingsTest, path_uses_local_app_data_else_home) {
   EXPECT_EQ(settings_path(), app_data_ / "Velmora" / "settings.json");
-  qputenv("HOME", QByteArray((root_ / "home").string().c_str()));
+  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
   for (bool set_empty : {true, false}) {
     SCOPED_TRACE(set_empty ? "empty" : "unset");
     if (set_empty) {
@@ -32,14 +32,13 @@ TEST_F(SettingsTest, written_file_has_the_exact_layout) {
   data["inplace"] = true;
   data["force"] = false;
   save_settings(data);
-  EXPECT_EQ(read_bytes(settings_file()),
-            "{\n"
-            "  \"input_dir\": \"C:\\\\字体\\\\楷体\",\n"
-            "  \"output_dir\": \"\",\n"
-            "  \"name_filter\": \"Kai \\\"x\\\"\",\n"
-            "  \"inplace\": true,\n"
-            "  \"force\": false\n"
-            "}");
+  EXPECT_EQ(read_bytes(settings_file()), platform_lines("{\n"
+                                                        "  \"input_dir\": \"C:\\\\字体\\\\楷体\",\n"
+                                                        "  \"output_dir\": \"\",\n"
+                                                        "  \"name_filter\": \"Kai \\\"x\\\"\",\n"
+                                                        "  \"inplace\": true,\n"
+                                                        "  \"force\": false\n"
+                                                        "}"));
   EXPECT_FALSE(fs::exists(settings_file().string() + ".tmp"));
   EXPECT_EQ(load_settings(), data);
 }

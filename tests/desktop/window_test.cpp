@@ -48,7 +48,7 @@ TEST_F(WindowTest, start_writes_the_settings_it_loaded) {
     fs::remove_all(app_data_);
     if (c.old_file != nullptr) write_bytes(settings_file(), c.old_file);
     Window w;
-    EXPECT_EQ(settings_bytes(), c.want);
+    EXPECT_EQ(settings_bytes(), platform_lines(c.want));
     EXPECT_TRUE(w.root.isVisible());
   }
   // The fields keep the loaded texts untrimmed.
