@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/wait.h>
-#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -26,6 +22,10 @@ namespace fs = std::filesystem;
 
 using test_tool::read_text;
 using test_tool::run_tool;
+#ifndef _WIN32
+using test_tool::start_tool;
+using test_tool::wait_status;
+#endif
 using test_tool::ToolRun;
 
 namespace {
@@ -256,36 +256,6 @@ TEST(run_batch, keeps_a_bounded_window_of_fonts_in_flight) {
 // ---- The built program, run as a user runs it ----
 
 namespace {
-
-#ifndef _WIN32
-// Starts the built program with standard output and error going to the two files, for a test
-// that signals it while it runs.
-pid_t start_tool(const std::vector<std::string>& args, const fs::path& cwd,
-                 const std::map<std::string, std::string>& env, const fs::path& out_file,
-                 const fs::path& err_file) {
-  const std::string bin = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
-  std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    ::dup2(::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    ::unsetenv("COLUMNS");
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    ::execv(bin.c_str(), argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
-int wait_status(pid_t child) {
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-#endif
 
 // What the tool prints first; paths with the system's own separator, as the tool resolves them.
 std::string header(fs::path in, fs::path out, std::size_t count) {

@@ -2,6 +2,10 @@
 // user does; name a missing file; take the system UI font away.
 #pragma once
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -21,6 +25,17 @@ struct ToolRun {
 // to files, read back as bytes.
 ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
                  const std::map<std::string, std::string>& env = {});
+
+#ifndef _WIN32
+// Starts generate_font_previews as run_tool does, with its standard output and error going to
+// out_file and err_file, and returns at once: for tests that signal it while it runs.
+pid_t start_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                 const std::map<std::string, std::string>& env,
+                 const std::filesystem::path& out_file, const std::filesystem::path& err_file);
+
+// Waits for a started tool: its exit status, or 128 plus the signal that ended it.
+int wait_status(pid_t child);
+#endif
 
 // A whole file's bytes; empty when it cannot be read.
 std::string read_text(const std::filesystem::path& p);

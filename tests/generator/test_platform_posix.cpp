@@ -12,10 +12,9 @@
 
 namespace test_tool {
 
-ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 const std::map<std::string, std::string>& env) {
-  const std::filesystem::path logs = test_fonts::fresh_temp_dir("tool-run");
-  const std::filesystem::path out_file = logs / "out", err_file = logs / "err";
+pid_t start_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                 const std::map<std::string, std::string>& env,
+                 const std::filesystem::path& out_file, const std::filesystem::path& err_file) {
   const std::string bin = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
   std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -30,10 +29,21 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
   }
-  ToolRun r;
+  return child;
+}
+
+int wait_status(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                 const std::map<std::string, std::string>& env) {
+  const std::filesystem::path logs = test_fonts::fresh_temp_dir("tool-run");
+  const std::filesystem::path out_file = logs / "out", err_file = logs / "err";
+  ToolRun r;
+  r.status = wait_status(start_tool(args, cwd, env, out_file, err_file));
   r.out = read_text(out_file);
   r.err = read_text(err_file);
   return r;
