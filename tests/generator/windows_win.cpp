@@ -69,6 +69,8 @@ TEST(windows_console, text_reaches_the_console_as_characters) {
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  // Wine's console is served by a process of its own, which a loaded machine may start late.
+  for (int tries = 0; tries < 100 && !is_console(console); ++tries) Sleep(100);
   ASSERT_TRUE(is_console(console));
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &info));
