@@ -1,9 +1,9 @@
 // How long reading a font's names takes, beside what merely opening the face in FreeType costs.
 #include <benchmark/benchmark.h>
 
-#include "font_meta.h"
-#include "ft_util.h"
+#include "fonts/ft_util.h"
 #include "generate_font_previews.h"
+#include "names/font_meta.h"
 
 namespace gfp = generate_font_previews;
 

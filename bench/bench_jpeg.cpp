@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "jpeg_writer.h"
-#include "preview_page.h"
+#include "jpeg/jpeg_writer.h"
+#include "page/preview_page.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "generate_font_previews.h"
-#include "jpeg_writer.h"
-#include "preview_page.h"
-#include "ui_font.h"
+#include "jpeg/jpeg_writer.h"
+#include "page/preview_page.h"
+#include "platform/ui_font.h"
 
 namespace {
 

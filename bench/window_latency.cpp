@@ -39,8 +39,8 @@
 
 #include "font_preview_gui.h"
 #include "generate_font_previews.h"
-#include "jpeg_writer.h"
-#include "preview_page.h"
+#include "jpeg/jpeg_writer.h"
+#include "page/preview_page.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 #include "font_preview_gui.h"
 #include "generate_font_previews.h"
-#include "platform.h"
-#include "text_util.h"
 
 namespace font_preview_gui {
 
@@ -26,15 +24,7 @@ std::string trimmed(const QString& text) { return gen::trim(text.toUtf8().toStdS
 
 QString path_qtext(const fs::path& path) { return QString::fromStdString(gen::path_text(path)); }
 
-fs::path from_utf8(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-#ifdef _WIN32
-constexpr const char* SEPARATORS = "/\\";
-#else
-constexpr const char* SEPARATORS = "/";
-#endif
+fs::path from_utf8(const std::string& text) { return gen::path_from_utf8(text); }
 
 // The path without empty or "." components and without a trailing separator.
 fs::path normal_form(fs::path path) {
@@ -57,25 +47,12 @@ bool entry_exists(const fs::path& path) {
 }  // namespace
 
 fs::path expand_folder_text(const std::string& text) {
-  std::string expanded = text;
-  if (text.starts_with('~')) {
-    std::size_t end = text.find_first_of(SEPARATORS, 1);
-    if (end == std::string::npos) end = text.size();
-    const std::optional<fs::path> home = end == 1
-                                             ? std::optional(platform::home_dir())
-                                             : platform::user_home_dir(text.substr(1, end - 1));
-    if (home) {
-      const std::u8string home_u8 = home->u8string();
-      std::string home_text(home_u8.begin(), home_u8.end());
-      while (!home_text.empty() &&
-             std::string_view(SEPARATORS).find(home_text.back()) != std::string_view::npos) {
-        home_text.pop_back();
-      }
-      expanded = home_text + text.substr(end);
-      if (expanded.empty()) expanded = "/";
-    }
-  }
-  return normal_form(from_utf8(expanded));
+  // "~" always has a home here (the root at worst); an unknown user leaves the text as typed.
+  const std::optional<std::string> expanded =
+      gen::expand_home(text, [](const std::string& user) -> std::optional<fs::path> {
+        return user.empty() ? gen::home_folder_or_root() : gen::user_home_folder(user);
+      });
+  return normal_form(from_utf8(expanded.value_or(text)));
 }
 
 CollectedFonts FontPreviewApp::_collect_fonts() {

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,10 +25,8 @@
 #include <utility>
 
 #include "generate_font_previews.h"
-#include "platform.h"
 #include "resources.h"
 #include "settings.h"
-#include "text_util.h"
 
 namespace font_preview_gui {
 
@@ -95,6 +94,15 @@ void paint_button(QPushButton* button, const QString& background) {
           .arg(background, fg, hover, qs(DISABLED_FG)));
 }
 
+// Maps the window's font family onto a font installed here when the family itself is missing,
+// so Chinese labels still get a font that has their glyphs.
+void substitute_ui_font(const char* family) {
+  if (QFontDatabase::hasFamily(QString::fromUtf8(family))) return;
+  if (const auto fallback = generate_font_previews::fallback_ui_family()) {
+    QFont::insertSubstitution(QString::fromUtf8(family), QString::fromStdString(*fallback));
+  }
+}
+
 QString folder_or_home(const std::string& first, const std::string& second = {}) {
   if (!first.empty()) return QString::fromStdString(first);
   if (!second.empty()) return QString::fromStdString(second);
@@ -115,7 +123,7 @@ QPoint window_position(QSize screen) {
 
 int main(int argc, char** argv) {
   // Must come before any window exists, or the system fixes the process's DPI mode itself.
-  platform::request_dpi_awareness();
+  generate_font_previews::request_dpi_awareness();
   // Deliberately never destroyed: the process ends as soon as the event loop returns
   // (app_main.cpp), and a job's worker may still be drawing a page with the toolkit's font
   // configuration, which tearing the application down could pull from under it.
@@ -199,7 +207,7 @@ void FontPreviewApp::_center_and_show(std::optional<QSize> screen) {
 }
 
 void FontPreviewApp::_build_ui() {
-  platform::substitute_ui_font(UI_FONT_FAMILY);
+  substitute_ui_font(UI_FONT_FAMILY);
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
     QApplication::setStyle(fusion);
   }

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <utility>
 
-#include "thumbnail.h"
+#include "generate_font_previews.h"
 
 namespace font_preview_gui {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "platform.h"
+#include "generate_font_previews.h"
 #include "settings.h"
 
 namespace font_preview_gui {
@@ -34,7 +34,7 @@ QString qt_path(const fs::path& path) {
 
 }  // namespace
 
-fs::path executable_dir() { return platform::executable_path().parent_path(); }
+fs::path executable_dir() { return generate_font_previews::executable_path().parent_path(); }
 
 bool is_packaged(const fs::path& exe_dir) {
   std::error_code ec;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform.h"
+#include "generate_font_previews.h"
 
 namespace font_preview_gui {
 
@@ -24,8 +24,8 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
 }  // namespace
 
 fs::path settings_path() {
-  std::optional<fs::path> base = platform::environment_path("LOCALAPPDATA");
-  if (!base || base->empty()) base = platform::home_dir();
+  std::optional<fs::path> base = generate_font_previews::environment_path("LOCALAPPDATA");
+  if (!base || base->empty()) base = generate_font_previews::home_folder_or_root();
   return *base / "Velmora" / "settings.json";
 }
 
@@ -43,7 +43,7 @@ Settings load_settings() {
 
 std::string settings_file_text(const Settings& data) {
   const std::string text = data.dump(2, ' ', false);
-  const std::string_view line_break = platform::text_line_break();
+  const std::string_view line_break = generate_font_previews::text_line_break();
   if (line_break == "\n") return text;
   // dump() escapes line breaks inside strings, so every raw one is a layout break.
   std::string out;

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "font_meta.h"
 #include "generate_font_previews.h"
 #include "memory_file.h"
+#include "names/font_meta.h"
 
 namespace gfp = generate_font_previews;
 

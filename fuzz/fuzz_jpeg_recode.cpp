@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "generate_font_previews.h"
-#include "jpeg_huffman.h"
+#include "jpeg/jpeg_huffman.h"
+#include "jpeg/jpeg_recode.h"
 
 namespace gfp = generate_font_previews;
 

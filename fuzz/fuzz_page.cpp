@@ -4,9 +4,9 @@
 #include <span>
 
 #include "generate_font_previews.h"
-#include "jpeg_writer.h"
+#include "jpeg/jpeg_writer.h"
 #include "memory_file.h"
-#include "preview_page.h"
+#include "page/preview_page.h"
 
 namespace gfp = generate_font_previews;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "font_meta.h"
-#include "jpeg_writer.h"
+#include "jpeg/jpeg_writer.h"
+#include "names/font_meta.h"
 #include "small_fonts.h"
 
 namespace fs = std::filesystem;

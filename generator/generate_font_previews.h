@@ -1,10 +1,13 @@
 // The preview generator: finds font files, maps each to its JPG path, reads a font's names and
-// draws and writes its preview page. The desktop program uses only what is declared here.
+// draws and writes its preview page. The batch tool and the desktop program use only what is
+// declared here.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <iosfwd>
-#include <span>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,12 +23,7 @@ class PreviewError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The three texts a page's header shows; none is ever empty.
-struct FontMeta {
-  std::string display_name;
-  std::string version_text;
-  std::string outlines;
-};
+// ---- Folder to font list ---------------------------------------------------------------------
 
 // Every font file under root, at every depth, in the order both front ends process them.
 std::vector<fs::path> iter_font_files(const fs::path& root);
@@ -37,13 +35,170 @@ fs::path relative_output(const fs::path& src, const fs::path& input_root,
 // Whether a font stays in the list for an already lower-cased filter key (empty keeps all).
 bool name_filter_keeps(const fs::path& font, std::string_view lower_key);
 
+// A folder text with a leading "~" or "~user" replaced by the home folder that home_of gives for
+// that user (an empty name for "~"), as UTF-8; nothing when home_of gives none. Text without
+// the "~" comes back as it is. Each front end chooses its own home_of and what a missing home
+// folder means.
+using HomeLookup = std::function<std::optional<fs::path>(const std::string& user)>;
+std::optional<std::string> expand_home(std::string_view text, const HomeLookup& home_of);
+
+// ---- Names and page --------------------------------------------------------------------------
+
+// The three texts a page's header shows; none is ever empty.
+struct FontMeta {
+  std::string display_name;
+  std::string version_text;
+  std::string outlines;
+};
+
 // Reads the display name, version text and outline kind of face `index` of a font file.
 FontMeta read_font_meta(const fs::path& path, int index = 0);
 
 // Draws the preview page of face `index` and writes it to output_path as a JPG.
 void render_preview(const fs::path& font_path, const fs::path& output_path, int index = 0);
 
-// The batch tool's entry: args are the UTF-8 arguments after the program name.
-int main(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// An 8-bit RGB picture held in memory: rows top to bottom, three bytes a pixel, no padding.
+struct Rgb {
+  std::uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 3 bytes
+
+  RgbImage() = default;
+  RgbImage(int w, int h, Rgb fill = {255, 255, 255})
+      : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 3) {
+    for (std::size_t i = 0; i < pixels.size(); i += 3) {
+      pixels[i] = fill.r, pixels[i + 1] = fill.g, pixels[i + 2] = fill.b;
+    }
+  }
+
+  Rgb at(int x, int y) const {
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Decodes a JPEG file and scales it down with a Lanczos filter to fit inside max_w x max_h,
+// keeping its proportions and never enlarging it. A PreviewError when it cannot be decoded.
+RgbImage make_thumbnail(const fs::path& jpg, int max_w = 320, int max_h = 360);
+
+// ---- The ordered run -------------------------------------------------------------------------
+
+enum class Outcome { ok, skipped, failed };
+
+// What became of one font; message is the failure's text.
+struct FontResult {
+  Outcome outcome = Outcome::ok;
+  std::string message;
+};
+
+struct BatchCounts {
+  std::size_t ok = 0;
+  std::size_t skipped = 0;
+  std::size_t failed = 0;
+};
+
+// Draws one page; render_preview in production, a seam for tests.
+using RenderFn = std::function<void(const fs::path& font, const fs::path& out)>;
+
+// Hears of font i (0-based) with its JPG path and what became of it.
+using ReportFn = std::function<void(std::size_t i, const fs::path& font, const fs::path& out,
+                                    const FontResult& result)>;
+
+// Renders every font whose JPG does not exist yet (any entry there counts, unless force), with
+// up to `jobs` pages at once, and reports each font on the calling thread in list order. Whatever
+// `jobs`, the reports and the files are those of a run with jobs = 1: each skip sees the files an
+// in-order run would see, and the last writer of a shared JPG is the same.
+BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                         const fs::path& output_root, bool force, int jobs, const RenderFn& render,
+                         const ReportFn& report);
+
+// The number of hardware threads, at least 1.
+int hardware_threads();
+
+// ---- Catalogue -------------------------------------------------------------------------------
+
+// Writes index.json and index.html into output_root for the fonts of a run whose pictures exist,
+// and returns the page's path; `drawn` holds the fonts this run drew. A PreviewError saying why
+// when it cannot be written.
+fs::path write_run_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
+                           const fs::path& input_root, const fs::path& output_root, int jobs);
+
+// ---- Text ------------------------------------------------------------------------------------
+
+// The UTF-8 text without trim spaces (white space, the ideographic space among them) at either
+// end. U+0000, U+200B and U+FEFF are deliberately not trimmed.
+std::string trim(std::string_view utf8);
+
+// The full Unicode lower-case mapping (not case folding: "ß" stays "ß", "İ" becomes "i̇"),
+// with a capital sigma that ends a word becoming "ς". Each maximal subpart of ill-formed UTF-8
+// becomes one U+FFFD.
+std::string to_lower(std::string_view utf8);
+
+// Text lower-cased with the full Unicode mapping, for sorting and filtering. A byte that is not
+// part of valid UTF-8 (file names are bytes off Windows) stands for the code point U+DC80 plus its
+// value, in UTF-8's three-byte form: it keeps its place among characters by that code point and
+// never matches a "?" or U+FFFD typed in a filter.
+std::string lower_key_text(std::string_view bytes);
+
+// UTF-8 with every byte that is not part of a valid sequence replaced by "?".
+std::string sanitize_utf8(std::string_view bytes);
+
+// A path as UTF-8 text for messages, sorting and filtering; undecodable parts become "?".
+std::string path_text(const fs::path& p);
+
+// A path from UTF-8 text (a typed folder, an argument already in UTF-8 on Windows); off
+// Windows the bytes are the file name's bytes, whatever they are.
+fs::path path_from_utf8(std::string_view utf8);
+
+// ---- The system ------------------------------------------------------------------------------
+
+// The characters that separate a path's parts here ("/", and "\" too on Windows).
+std::string_view path_separators() noexcept;
+
+// The value of an environment variable, absent when it is not set.
+std::optional<fs::path> environment_path(const char* name);
+
+// The current user's home folder, or nothing when it cannot be found.
+std::optional<fs::path> home_folder();
+
+// The home folder of the named user, absent when there is no such user.
+std::optional<fs::path> user_home_folder(const std::string& user);
+
+// The current user's home folder, or the root of the system's drive when it cannot be found.
+fs::path home_folder_or_root();
+
+// The path made absolute with symbolic links (a dangling one too, which names its missing
+// target) and ".." resolved; parts that do not exist are kept as written.
+fs::path resolve_links(const fs::path& absolute);
+
+// Makes standard output and standard error show the UTF-8 the batch tool writes.
+void use_utf8_console() noexcept;
+
+// The folders the batch tool reads and writes when its command line names none.
+std::string_view default_font_folder() noexcept;
+std::string_view default_output_folder() noexcept;
+
+// Asks the system to treat the process as system-DPI-aware. Best effort: any failure is ignored.
+void request_dpi_awareness() noexcept;
+
+// The running executable's full path, with symbolic links resolved; empty when unknown.
+fs::path executable_path();
+
+// Ends the process at once with the status, after flushing standard output: no static
+// destructors run, neither the program's nor those of the libraries it loaded, and no thread
+// is waited for.
+[[noreturn]] void end_process(int status) noexcept;
+
+// The line break of the platform's text files.
+const char* text_line_break() noexcept;
+
+// The family of the font the system prefers for Simplified Chinese text where Windows' own UI
+// font is missing (fontconfig's choice); nothing on Windows.
+std::optional<std::string> fallback_ui_family();
 
 }  // namespace generate_font_previews

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog.h"
+#include "catalog/catalog.h"
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
 

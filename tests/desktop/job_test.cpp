@@ -14,7 +14,7 @@
 
 #include "desktop_fixture.h"
 #include "font_preview_gui.h"
-#include "jpeg_writer.h"
+#include "jpeg/jpeg_writer.h"
 
 using namespace font_preview_gui;
 

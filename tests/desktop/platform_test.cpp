@@ -1,11 +1,10 @@
-#include "platform.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "desktop_fixture.h"
+#include "generate_font_previews.h"
 #include "settings.h"
 
 #ifdef _WIN32
@@ -29,7 +28,7 @@ void set_environment(const char* name, const fs::path& value) {
 using PlatformTest = TempFolderTest;
 
 TEST(platform, executable_path_names_this_test_program) {
-  const fs::path exe = platform::executable_path();
+  const fs::path exe = generate_font_previews::executable_path();
   EXPECT_TRUE(exe.is_absolute()) << exe;
   EXPECT_EQ(exe.stem(), "desktop_tests");
   EXPECT_TRUE(fs::equivalent(exe.parent_path(), fs::path(VELMORA_BIN_DIR))) << exe;
@@ -38,7 +37,7 @@ TEST(platform, executable_path_names_this_test_program) {
 TEST_F(PlatformTest, settings_go_to_a_local_app_data_folder_with_any_characters) {
   const fs::path app_data = root_ / u8"数据 Ωμέγα ✓";
   set_environment("LOCALAPPDATA", app_data);
-  EXPECT_EQ(platform::environment_path("LOCALAPPDATA"), app_data);
+  EXPECT_EQ(generate_font_previews::environment_path("LOCALAPPDATA"), app_data);
 
   Settings data = Settings::object();
   data["input_dir"] = "x";
@@ -64,12 +63,12 @@ TEST(platform, dpi_awareness_is_the_system_setting) {
   // every process per-monitor aware (2) from the start and refuses any change.
   int before = -1;
   ASSERT_EQ(get_awareness(nullptr, &before), S_OK);
-  platform::request_dpi_awareness();
+  generate_font_previews::request_dpi_awareness();
   int awareness = -1;
   EXPECT_EQ(get_awareness(nullptr, &awareness), S_OK);
   EXPECT_EQ(awareness, before == 0 ? 1 : before);
   // The setting is made once per process; asking again changes nothing and fails silently.
-  platform::request_dpi_awareness();
+  generate_font_previews::request_dpi_awareness();
   int again = -1;
   EXPECT_EQ(get_awareness(nullptr, &again), S_OK);
   EXPECT_EQ(again, awareness);

@@ -1,0 +1,25 @@
+#include <string>
+
+#include "generate_font_previews.h"
+#include "platform/path_rules.h"
+
+namespace generate_font_previews {
+
+std::optional<std::string> expand_home(std::string_view text, const HomeLookup& home_of) {
+  if (!text.starts_with('~')) return std::string(text);
+  const std::string_view separators = path_separators();
+  const std::size_t end = std::min(text.find_first_of(separators, 1), text.size());
+  const std::optional<fs::path> home = home_of(std::string(text.substr(1, end - 1)));
+  if (!home || home->empty()) return std::nullopt;
+  // The folder's own bytes off Windows, so that path_from_utf8 gives the same folder back.
+  std::string home_text = key_text(*home);
+  while (home_text.size() > 1 && separators.find(home_text.back()) != separators.npos) {
+    home_text.pop_back();
+  }
+  std::string_view rest = text.substr(end);
+  // A home folder that is the root itself keeps its separator; the rest brings its own.
+  if (separators.find(home_text.back()) != separators.npos && !rest.empty()) rest.remove_prefix(1);
+  return home_text + std::string(rest);
+}
+
+}  // namespace generate_font_previews

@@ -1,0 +1,169 @@
+#include "fonts/ft_util.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "generate_font_previews.h"
+#include "page/page_memory.h"
+#include "text/text_util.h"
+
+namespace generate_font_previews {
+
+namespace {
+
+struct ErrorEntry {
+  FT_Error code;
+  const char* text;
+};
+
+// FreeType publishes its error table as macros; expanding them here gives the same texts on
+// every build, including those without FT_Error_String.
+#undef FTERRORS_H_
+#undef FT_ERR_PREFIX
+#define FT_ERR_PREFIX FT_Err_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST constexpr ErrorEntry FT_ERROR_TABLE[] = {
+#define FT_ERROR_END_LIST \
+  }                       \
+  ;
+#include FT_ERRORS_H
+
+}  // namespace
+
+std::string ft_error_text(FT_Error error) {
+  // Module-specific errors carry the module in the high byte; the table lists the base codes.
+  const FT_Error base = static_cast<FT_Error>(FT_ERROR_BASE(error));
+  for (const ErrorEntry& entry : FT_ERROR_TABLE) {
+    if (entry.code == base && entry.text) return entry.text;
+  }
+  return "FreeType error " + std::to_string(error);
+}
+
+void ft_check(FT_Error error, std::string_view what) {
+  if (error) throw PreviewError(std::string(what) + ": " + ft_error_text(error));
+}
+
+namespace {
+
+void* ft_alloc(FT_Memory, long size) { return page_malloc(static_cast<std::size_t>(size)); }
+void ft_free(FT_Memory, void* block) { page_free(block); }
+void* ft_realloc(FT_Memory, long, long size, void* block) {
+  return page_realloc(block, static_cast<std::size_t>(size));
+}
+
+// Shared by every library: the functions keep their state per thread.
+FT_MemoryRec_ page_ft_memory{nullptr, ft_alloc, ft_free, ft_realloc};
+
+}  // namespace
+
+FtLibrary new_ft_library(FT_Memory memory) {
+  // As FT_Init_FreeType, with the page's memory in place of FreeType's plain malloc.
+  FT_Library raw = nullptr;
+  ft_check(FT_New_Library(memory ? memory : &page_ft_memory, &raw), "FT_New_Library");
+  FtLibrary library(raw);
+  FT_Add_Default_Modules(raw);
+  FT_Set_Default_Properties(raw);
+  return library;
+}
+
+namespace {
+
+// FreeType's stream callback: a read of count bytes at offset, or, with count 0, a seek that
+// fails (non-zero) past the end.
+unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* out,
+                          unsigned long count) {
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  auto* source = static_cast<FaceStream*>(stream->descriptor.pointer);
+  return source->read(offset, out, count);
+}
+
+// Opens face `index` (or, with -1, only counts the faces) from the mapped bytes or, when source
+// is given, through stream over its file; stream must outlive the face.
+FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* source,
+                  FT_StreamRec& stream, FT_Long index, FT_Face* face) {
+  if (!source) {
+    return FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                              static_cast<FT_Long>(bytes.size()), index, face);
+  }
+  stream = FT_StreamRec{};
+  stream.size = source->file.size();
+  stream.descriptor.pointer = source;
+  stream.read = read_stream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
+  return FT_Open_Face(library, &args, index, face);
+}
+
+}  // namespace
+
+std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size_t count) {
+  // Whole tables (the character map, the metrics) are large reads and skip the blocks.
+  if (count > BLOCK) return file.read_at(offset, out, count);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    const std::uint64_t start = at - at % BLOCK;
+    std::size_t b = 0;
+    while (b < BLOCKS && !(block_size[b] > 0 && block_at[b] == start)) ++b;
+    if (b == BLOCKS) {
+      b = next_block;
+      next_block = (next_block + 1) % BLOCKS;
+      block_at[b] = start;
+      block_size[b] = file.read_at(start, blocks.get() + b * BLOCK, BLOCK);
+    }
+    if (at >= start + block_size[b]) break;  // the end of the file, or a failed read
+    const std::size_t n = std::min<std::size_t>(count - done, start + block_size[b] - at);
+    std::memcpy(out + done, blocks.get() + b * BLOCK + (at - start), n);
+    done += n;
+  }
+  return done;
+}
+
+FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
+  MappedFile file(path, 0);
+  // FreeType unpacks a packed font (WOFF, WOFF2) whole into memory, and with a stream of ours it
+  // then never frees its own stream record over the unpacked bytes; such fonts are mapped.
+  unsigned char signature[4] = {};
+  if (!file.mapped() && file.read_at(0, signature, 4) == 4 &&
+      (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0)) {
+    file = MappedFile(path);
+  }
+  return open_face(library, std::move(file), path, index);
+}
+
+FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
+                   int index) {
+  FontFace font{std::move(bytes), nullptr, nullptr};
+  if (!font.bytes.mapped()) {
+    font.stream.reset(new FaceStream{{}, std::move(font.bytes)});
+  }
+  if (index < 0) {
+    throw PreviewError(path_text(path) + ": face index " + std::to_string(index) + " is not valid");
+  }
+  FaceStream* source = font.stream.get();
+  FT_Face raw = nullptr;
+  FT_StreamRec probe_stream{};
+  const FT_Error error =
+      open_raw(library, font.bytes, source, source ? source->stream : probe_stream, index, &raw);
+  font.face.reset(raw);
+  if (error == FT_Err_Invalid_Argument && index > 0) {
+    // FreeType says only "invalid argument" for an index beyond the faces; count them.
+    FT_Face probe = nullptr;
+    if (open_raw(library, font.bytes, source, probe_stream, -1, &probe) == 0) {
+      const FtFace counted(probe);
+      throw PreviewError(path_text(path) + ": face index " + std::to_string(index) +
+                         " is outside the font's " + std::to_string(counted->num_faces) +
+                         " face(s)");
+    }
+  }
+  if (error) {
+    throw PreviewError(path_text(path) + ": cannot be read as a font (" + ft_error_text(error) +
+                       ")");
+  }
+  return font;
+}
+
+}  // namespace generate_font_previews

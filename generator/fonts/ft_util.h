@@ -1,0 +1,71 @@
+// FreeType glue shared by the name reader and the page renderer: readable error texts, status
+// checks that throw, and faces that own the mapped bytes they are read from.
+#pragma once
+
+#include <ft2build.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include FT_FREETYPE_H
+#include FT_SYSTEM_H
+
+#include "fonts/c_handles.h"
+#include "platform/mapped_file.h"
+
+namespace generate_font_previews {
+
+// FreeType's own wording for an error code, e.g. "unknown file format".
+std::string ft_error_text(FT_Error error);
+
+// Throws a PreviewError "<what>: <error text>" unless error is 0.
+void ft_check(FT_Error error, std::string_view what);
+
+// A fresh FreeType library instance; one per thread. It allocates through memory, which must
+// outlive it, or else through the thread's page memory.
+FtLibrary new_ft_library(FT_Memory memory = nullptr);
+
+// An open file FreeType reads from by offset. FreeType reads a file in many small pieces close
+// to each other (dictionaries, index entries, one glyph's outline), so the last few 4 KiB blocks
+// read stay at hand for as long as the face is open.
+struct FaceStream {
+  static constexpr std::size_t BLOCK = 4096;
+  static constexpr std::size_t BLOCKS = 8;
+
+  FT_StreamRec stream{};
+  MappedFile file;
+  std::unique_ptr<unsigned char[]> blocks{new unsigned char[BLOCK * BLOCKS]};
+  std::array<std::uint64_t, BLOCKS> block_at{};
+  std::array<std::size_t, BLOCKS> block_size{};  // 0: not read
+  std::size_t next_block = 0;
+
+  // Reads count bytes at offset, as many as the file has; returns how many.
+  std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t count);
+};
+
+// A face with the file it reads from: mapped bytes, or a stream over the open file. Both are
+// declared before the face, which reads from them, so that it is destroyed first.
+struct FontFace {
+  MappedFile bytes;
+  std::unique_ptr<FaceStream> stream;
+  FtFace face;
+};
+
+// Opens face `index` of the font file at path, read through a stream. A file that is not a
+// font, or an index beyond a collection's faces, is a PreviewError naming the file. Mapping the
+// file instead costs, for every page, page-table updates for each part touched and, on
+// unmapping, flushing the address caches of every processor running the process; with several
+// threads drawing pages that cost most of what the threads gained. Reading copies only what
+// FreeType asks for (for a 20 MB CJK collection, a few hundred kilobytes).
+FontFace open_face(FT_Library library, const std::filesystem::path& path, int index);
+
+// As above, over a file the caller already opened from path (which names the file in messages);
+// an unmapped one is read through a stream.
+FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
+                   int index);
+
+}  // namespace generate_font_previews

@@ -1,0 +1,31 @@
+// What the programs ask of the process off Windows.
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "generate_font_previews.h"
+
+namespace generate_font_previews {
+
+void request_dpi_awareness() noexcept {}
+
+fs::path executable_path() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  fs::path resolved = fs::weakly_canonical(exe, ec);
+  return ec ? exe : resolved;
+}
+
+[[noreturn]] void end_process(int status) noexcept {
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+const char* text_line_break() noexcept { return "\n"; }
+
+std::string_view default_font_folder() noexcept { return "~/八大分类字体"; }
+
+std::string_view default_output_folder() noexcept { return "~/批量字体/预览图"; }
+
+}  // namespace generate_font_previews

@@ -1,0 +1,237 @@
+#include "fonts/font_discovery.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#endif
+
+#include <fstream>
+#include <random>
+
+#include "generate_font_previews.h"
+
+namespace gfp = generate_font_previews;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("velmora-discovery-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path / "locked", fs::perms::owner_all, ec);
+    fs::remove_all(path, ec);
+  }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  fs::path file(const fs::path& rel) const {
+    fs::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel) << "x";
+    return path / rel;
+  }
+};
+
+}  // namespace
+
+TEST(font_extension, follows_the_last_dot_with_something_before_it) {
+  struct Case {
+    const char* name;
+    bool font;
+    const char* stem;
+  };
+  const Case cases[] = {
+      {"a.ttf", true, "a"},      {"A.TTF", true, "A"},          {"x.Otc", true, "x"},
+      {"x.oTf", true, "x"},      {"s.ttc", true, "s"},          {".ttf", false, ".ttf"},
+      {"..ttf", false, "..ttf"}, {".b.ttc", true, ".b"},        {"a.b.TTC", true, "a.b"},
+      {"a.woff", false, "a"},    {"a.ttf.bak", false, "a.ttf"}, {"a.", false, "a"},
+      {"ttf", false, "ttf"},     {"字体.ttf", true, "字体"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gfp::has_font_extension(fs::path("dir") / c.name), c.font);
+    EXPECT_EQ(gfp::file_stem(fs::path("dir") / c.name), fs::path(c.stem));
+  }
+}
+
+TEST(iter_font_files, finds_fonts_at_every_depth_sorted_by_lower_cased_path) {
+  TempDir t;
+  for (const char* rel :
+       {"a/x.ttf", "a b/y.ttf", "a.otf", "UP.TTF", ".hidden/h.TTC", ".b.ttc", "deep/1/2/3/d.otc",
+        "folder.ttf/in.ttf", ".ttf", "..ttf", "n.woff", "n.ttf.bak", "readme"}) {
+    t.file(rel);
+  }
+  std::vector<fs::path> want = {t.path / ".b.ttc",           t.path / ".hidden/h.TTC",
+                                t.path / "a b/y.ttf",        t.path / "a.otf",
+                                t.path / "a/x.ttf",          t.path / "deep/1/2/3/d.otc",
+                                t.path / "folder.ttf/in.ttf"};
+#ifndef _WIN32
+  // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
+  fs::create_directory_symlink(t.path / "a", t.path / "linked_dir");    // not searched
+  fs::create_symlink(t.path / "a" / "x.ttf", t.path / "link.ttf");      // kept
+  fs::create_symlink(t.path / "missing.ttf", t.path / "dangling.ttf");  // dropped
+  fs::create_symlink(t.path / "a", t.path / "dir_link.ttf");            // not a file
+  want.push_back(t.path / "link.ttf");
+#endif
+  want.push_back(t.path / "UP.TTF");
+  EXPECT_EQ(gfp::iter_font_files(t.path), want);
+}
+
+TEST(iter_font_files, sorts_by_code_point_not_by_folder) {
+  TempDir t;
+  // "é" (U+00E9) sorts after "z"; "Z" lower-cases before "z"+1; "中" after both. A byte that is
+  // not UTF-8 counts as U+DC80 plus its value: after "中", before the private-use U+E000.
+  for (const char8_t* rel :
+       {u8"中/a.ttf", u8"é.ttf", u8"Zb.ttf", u8"za.ttf", u8"z/a.ttf", u8"\ue000.ttf"}) {
+    t.file(rel);
+  }
+  std::vector<fs::path> want = {t.path / "z/a.ttf", t.path / "za.ttf", t.path / "Zb.ttf",
+                                t.path / u8"é.ttf", t.path / u8"中/a.ttf"};
+#ifndef _WIN32
+  t.file("\xff.ttf");  // file names are bytes only here
+  want.push_back(t.path / "\xff.ttf");
+#endif
+  want.push_back(t.path / u8"\ue000.ttf");
+  EXPECT_EQ(gfp::iter_font_files(t.path), want);
+}
+
+TEST(iter_font_files, gives_nothing_for_a_missing_folder_or_a_file) {
+  TempDir t;
+  EXPECT_TRUE(gfp::iter_font_files(t.path / "missing").empty());
+  EXPECT_TRUE(gfp::iter_font_files(t.file("a.ttf")).empty());
+}
+
+TEST(iter_font_files, passes_over_a_folder_it_cannot_list) {
+#ifdef _WIN32
+  GTEST_SKIP() << "permission bits and dropping rights by fork and setuid are POSIX's";
+#else
+  TempDir t;
+  t.file("locked/hidden.ttf");
+  t.file("open/seen.ttf");
+  fs::permissions(t.path / "locked", fs::perms::none);
+  auto walk_is_right = [&] {
+    return gfp::iter_font_files(t.path) == std::vector<fs::path>{t.path / "open/seen.ttf"} &&
+           gfp::iter_font_files(t.path / "locked").empty();
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(walk_is_right());
+    return;
+  }
+  // The superuser lists any folder, so the walk runs in a child that gave up its rights.
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    ::_exit(!dropped ? 2 : walk_is_right() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot give up the superuser's rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+TEST(iter_font_files, walks_a_folder_mounted_inside_itself_once) {
+#ifdef _WIN32
+  GTEST_SKIP() << "bind mounts in a private mount namespace are Linux's";
+#else
+  TempDir t;
+  t.file("a/x.ttf");
+  fs::create_directories(t.path / "a/b/back");
+  // The mount lives in a private namespace of a child, so nothing outlives the test.
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(t.path.c_str(), (t.path / "a/b/back").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(2);
+    }
+    const bool right = fs::exists(t.path / "a/b/back/a/b/back") &&
+                       gfp::iter_font_files(t.path) == std::vector<fs::path>{t.path / "a/x.ttf"};
+    ::_exit(right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no right to mount a folder here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+TEST(relative_output, maps_fonts_to_jpg_paths) {
+  struct Case {
+    const char* label;
+    const char8_t* src;
+    const char8_t* root;
+    const char8_t* want;
+  };
+  const Case cases[] = {
+      {"mirrors sub-folders", u8"in/楷体/A.ttf", u8"in", u8"out/楷体/A.JPG"},
+      {"last extension only", u8"in/a.b.TTC", u8"in", u8"out/a.b.JPG"},
+      {"no extension: appended", u8"in/sub/noext", u8"in", u8"out/sub/noext.JPG"},
+      {"dot name has none", u8"in/.ttf", u8"in", u8"out/.ttf.JPG"},
+      {"hidden name with one", u8"in/.b.ttc", u8"in", u8"out/.b.JPG"},
+      {"outside input: name only", u8"elsewhere/x.otf", u8"in", u8"out/x.JPG"},
+      {"a sibling sharing a prefix is outside", u8"inner/x.ttf", u8"in", u8"out/x.JPG"},
+      {"root with a trailing slash", u8"/abs/in/d/x.ttf", u8"/abs/in/", u8"out/d/x.JPG"},
+      {"dot components ignored", u8"in/./d/x.ttf", u8"./in", u8"out/d/x.JPG"},
+#ifdef _WIN32
+      {"letter case ignored", u8"IN/d/X.ttf", u8"in", u8"out/d/X.JPG"},
+#else
+      {"letter case counts", u8"IN/d/X.ttf", u8"in", u8"out/X.JPG"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(gfp::relative_output(fs::path(c.src), fs::path(c.root), "out"), fs::path(c.want));
+  }
+  EXPECT_EQ(gfp::relative_output("/f/楷体/A.ttf", "/f", "/f"), fs::path("/f/楷体/A.JPG"));
+}
+
+TEST(name_filter, matches_lower_cased_key_in_name_or_path) {
+  struct Case {
+    const char8_t* font;
+    const char8_t* key;
+    bool keep;
+  };
+  const Case cases[] = {
+      {u8"/f/楷体/kai.ttf", u8"kai", true},
+      {u8"/f/KaiTi/x.otf", u8"kai", true},
+      {u8"/f/Song/KAI.otf", u8"kai", true},
+      {u8"/f/Song/x.otf", u8"kai", false},
+      {u8"/f/Song/x.otf", u8"", true},
+      {u8"/f/Song/x.otf", u8"/f/", true},
+      {u8"/f/x/Maß.ttf", u8"ß", true},
+      {u8"/f/x/Maß.ttf", u8"mass", false},
+      {u8"/f/楷体/kai.ttf", u8"楷", true},
+      {u8"/f/x/İ.ttf", u8"i̇", true},
+      {u8"/f/Song/KAI.otf", u8"Kai", true},
+#ifndef _WIN32
+      // bytes that are not UTF-8 (only file names here hold them) match only
+      // themselves
+      {u8"/f/x/A\xff.ttf", u8"a\xff", true},
+      {u8"/f/x/A\xff.ttf", u8"?", false},
+      {u8"/f/x/A\xff.ttf", u8"\ufffd", false},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(reinterpret_cast<const char*>(c.font));
+    const std::u8string_view key(c.key);
+    EXPECT_EQ(gfp::name_filter_keeps(fs::path(c.font),
+                                     gfp::lower_key_text(std::string_view(
+                                         reinterpret_cast<const char*>(key.data()), key.size()))),
+              c.keep);
+  }
+}
