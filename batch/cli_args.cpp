@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "generate_font_previews.h"
-#include "text/text_util.h"
 
 namespace generate_font_previews {
 

@@ -145,6 +145,12 @@ std::string to_lower(std::string_view utf8);
 // never matches a "?" or U+FFFD typed in a filter.
 std::string lower_key_text(std::string_view bytes);
 
+// UTF-8 to code points; each byte of an invalid sequence becomes U+FFFD.
+std::u32string utf8_to_u32(std::string_view utf8);
+
+// Code points to UTF-8; surrogates and values beyond U+10FFFF become "?".
+std::string u32_to_utf8(std::u32string_view text);
+
 // UTF-8 with every byte that is not part of a valid sequence replaced by "?".
 std::string sanitize_utf8(std::string_view bytes);
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes generator/cjk_codepages.inc: how the Windows CJK code pages of name records read
+"""Writes generator/names/cjk_codepages.inc: how the Windows CJK code pages of name records read
 every one- and two-byte code, and Wansung's jamo make-up sequences, from Python's own codecs.
 
 Run from the repository root after changing the list below; the output is committed.
@@ -143,7 +143,7 @@ def main():
         lines += numbers(table, 16)
         lines.append("};")
     lines.append("")
-    target = pathlib.Path(__file__).resolve().parent.parent / "generator" / "cjk_codepages.inc"
+    target = pathlib.Path(__file__).resolve().parent.parent / "generator" / "names" / "cjk_codepages.inc"
     target.write_text("\n".join(lines), encoding="utf-8")
 
 

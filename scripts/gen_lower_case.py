@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes generator/lower_case.inc: Unicode's full lower-case mapping and the two character
+"""Writes generator/text/lower_case.inc: Unicode's full lower-case mapping and the two character
 properties its one context rule (a capital sigma ending a word) looks at, from the Unicode
 Character Database that Debian's unicode-data package installs.
 
@@ -117,7 +117,7 @@ def main():
     kind_names = {1: "CaseContext::ignorable", 2: "CaseContext::cased"}
     lines += [f"    {{0x{f:04X}, 0x{l:04X}, {kind_names[k]}}}," for f, l, k in contexts]
     lines += ["};", ""]
-    target = pathlib.Path(__file__).resolve().parent.parent / "generator" / "lower_case.inc"
+    target = pathlib.Path(__file__).resolve().parent.parent / "generator" / "text" / "lower_case.inc"
     target.write_text("\n".join(lines), encoding="utf-8")
 
 

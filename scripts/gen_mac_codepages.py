@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes generator/mac_codepages.inc: the upper halves (0x80-0xFF) of the single-byte
+"""Writes generator/names/mac_codepages.inc: the upper halves (0x80-0xFF) of the single-byte
 Macintosh code pages that name records use, from Python's own codecs.
 
 Run from the repository root after changing the list below; the output is committed.
@@ -51,7 +51,7 @@ def main():
             lines.append(f"    {cells},")
         lines.append("};")
         lines.append("")
-    target = pathlib.Path(__file__).resolve().parent.parent / "generator" / "mac_codepages.inc"
+    target = pathlib.Path(__file__).resolve().parent.parent / "generator" / "names" / "mac_codepages.inc"
     target.write_text("\n".join(lines), encoding="utf-8")
 
 

@@ -1,5 +1,5 @@
-// UTF-8 code points and the trim rule's white space. trim, to_lower, sanitize_utf8 and path_text
-// are in generate_font_previews.h, for the front ends too.
+// UTF-8 code points and the trim rule's white space. The text helpers the front ends use too
+// (trim, to_lower, the UTF-8 conversions, path_text) are in generate_font_previews.h.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +23,5 @@ struct Utf8Step {
   std::size_t length;
 };
 Utf8Step next_utf8(std::string_view text) noexcept;
-
-// UTF-8 to code points; each byte of an invalid sequence becomes U+FFFD.
-std::u32string utf8_to_u32(std::string_view utf8);
-
-// Code points to UTF-8; surrogates and values beyond U+10FFFF become "?".
-std::string u32_to_utf8(std::u32string_view text);
 
 }  // namespace generate_font_previews

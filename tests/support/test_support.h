@@ -1,0 +1,77 @@
+// What every test program shares: checking a failure's text, temporary folders, the installed
+// fonts the tests draw with, and environment variables set for a scope.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+// Installed fonts the tests read (Debian's fonts-dejavu-core and fonts-noto-cjk).
+inline const fs::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const fs::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+// The variable the user's home folder is read from on this system.
+extern const char* const HOME_VARIABLE;
+
+// A fresh, empty folder under the system's temporary folder, removed with everything in it
+// (a folder a test has locked too) when the object goes.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view name = "test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& rel) const { return path_ / rel; }
+
+  // The path of rel inside the folder, with the folders above it created.
+  fs::path file(const fs::path& rel) const;
+
+ private:
+  fs::path path_;
+};
+
+// A file's bytes; empty when it cannot be read.
+std::string read_bytes(const fs::path& path);
+
+// Writes the bytes to path, creating the folders above it.
+void write_bytes(const fs::path& path, std::string_view bytes);
+
+// Sets an environment variable, or removes it when value is nothing, for the length of a scope.
+// The value is a path so that it may hold any character the system's file names hold.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<fs::path>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<fs::path> old_;
+};
+
+}  // namespace test_support
+
+// Expects `statement` to throw `exception` whose what() matches `expected`: a string for the
+// whole text, or a matcher such as testing::HasSubstr("...").
+#define EXPECT_THROW_MSG(statement, exception, expected)                                         \
+  do {                                                                                           \
+    bool velmora_thrown = false;                                                                 \
+    try {                                                                                        \
+      statement;                                                                                 \
+    } catch (const exception& velmora_error) {                                                   \
+      velmora_thrown = true;                                                                     \
+      EXPECT_THAT(std::string(velmora_error.what()), ::testing::Matcher<std::string>(expected)); \
+    }                                                                                            \
+    if (!velmora_thrown) ADD_FAILURE() << #statement " did not throw " #exception;               \
+  } while (false)

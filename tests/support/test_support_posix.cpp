@@ -1,0 +1,28 @@
+#include <cstdlib>
+
+#include "test_support.h"
+
+namespace test_support {
+
+const char* const HOME_VARIABLE = "HOME";
+
+namespace {
+
+void set_variable(const char* name, const std::optional<fs::path>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<fs::path>& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = fs::path(old);
+  set_variable(name, value);
+}
+
+ScopedEnv::~ScopedEnv() { set_variable(name_, old_); }
+
+}  // namespace test_support
