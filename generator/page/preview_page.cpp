@@ -93,8 +93,8 @@ std::optional<Font> load_ui_font(FT_Library library, int size_px, Font& loaded) 
 }
 
 Font load_preview_font(FT_Library library, const std::filesystem::path& path, int size_px,
-                       int index) {
-  return Font(open_face(library, path, index), path, index, size_px);
+                       int index, int instance) {
+  return Font(open_face(library, path, index, instance), path, index, size_px);
 }
 
 void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font) {
@@ -157,12 +157,12 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
   return draw_page(meta, ui_font, ui_font, preview_font);
 }
 
-RgbImage draw_page(const std::filesystem::path& font_path, int index) {
+RgbImage draw_page(const std::filesystem::path& font_path, int index, int instance) {
   FontMeta meta;
   {
     const TtFont font_file = open_ttfont(font_path, index);
     check_table_sizes(font_file, font_path);
-    meta = font_meta_of(font_file, name_records(font_file), font_path);
+    meta = font_meta_of(font_file, name_records(font_file), font_path, instance);
   }
   PageBudget budget;
   // The library allocates from the budget and owns the fonts' faces: declared between them, it
@@ -180,7 +180,7 @@ RgbImage draw_page(const std::filesystem::path& font_path, int index) {
     Font header_font = load_ui_font(library.get(), HEADER_PX);
     std::optional<Font> other_label_font = load_ui_font(library.get(), LABEL_PX, header_font);
     Font& label_font = other_label_font ? *other_label_font : header_font;
-    Font preview_font = load_preview_font(library.get(), font_path, CHARSET_PX, index);
+    Font preview_font = load_preview_font(library.get(), font_path, CHARSET_PX, index, instance);
     for (Font* font : {&header_font, &label_font, &preview_font}) font->set_budget(&budget);
     RgbImage page = draw_page(meta, header_font, label_font, preview_font);
     check_memory();
@@ -219,8 +219,8 @@ void write_page(const RgbImage& page, const std::filesystem::path& output_path) 
 }
 
 void render_preview(const std::filesystem::path& font_path,
-                    const std::filesystem::path& output_path, int index) {
-  RgbImage page = draw_page(font_path, index);
+                    const std::filesystem::path& output_path, int index, int instance) {
+  RgbImage page = draw_page(font_path, index, instance);
   write_page(page, output_path);
   give_back_page_buffer(PageBuffer::canvas, std::move(page.pixels));
 }
