@@ -109,7 +109,7 @@ std::vector<WaterfallLine> draw_waterfall(RgbImage& page, Font& label_font, Font
   label_font.set_size(LABEL_PX);
   for (int pt : SAMPLE_SIZES_PT) {
     preview_font.set_size(pt_to_px(pt));
-    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT, page.width - SAMPLE_X);
+    const TextRun sample = layout_text(preview_font, SAMPLE_TEXT, page.width - SAMPLE_X, FG);
     const InkBox ink = sample.ink_box();
     const int baseline = y - ink.top;  // the line's ink begins at y
     draw_text(page, label_font, SIZE_LABEL_X, y + SIZE_LABEL_DROP, std::to_string(pt), FG);
@@ -138,7 +138,7 @@ RgbImage draw_page(const FontMeta& meta, Font& header_font, Font& label_font, Fo
   draw_hline(page, MARGIN_X, CANVAS_W - MARGIN_X, SEPARATOR_Y[0], LINE_COLOR);
 
   preview_font.set_size(CHARSET_PX);
-  const TextRun lower = layout_text(preview_font, CHARSET_LOWER, page.width - MARGIN_X);
+  const TextRun lower = layout_text(preview_font, CHARSET_LOWER, page.width - MARGIN_X, FG);
   const PenPoint lower_pen =
       anchor_pen(preview_font, lower, MARGIN_X, CHARSET_LINE1_Y, Anchor::left_ascender);
   draw_run(page, lower, lower_pen.x, lower_pen.baseline, FG);
