@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
@@ -211,8 +213,11 @@ Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
   set_size(size_px);
   hb_ = shaping_font(face_.face.get());
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
-  // advances must be the hinted ones too.
-  hb_ft_font_set_load_flags(hb_.get(), FT_LOAD_DEFAULT);
+  // advances must be the hinted ones too. A colour bitmap's advance is in its metrics, which
+  // FreeType can read without decoding the picture.
+  hb_ft_font_set_load_flags(hb_.get(), color_glyphs_ == ColorGlyphs::strikes
+                                           ? FT_LOAD_DEFAULT | FT_LOAD_BITMAP_METRICS_ONLY
+                                           : FT_LOAD_DEFAULT);
 }
 
 void Font::set_size(int size_px) {
@@ -296,6 +301,36 @@ class Layout {
 
   // Adds glyph `glyph`, whose origin lies at (origin_x, origin_y) from the pen start.
   void add(unsigned glyph, int origin_x, int origin_y) {
+    if (font_.color_glyphs() == ColorGlyphs::none) {
+      add_new(glyph, origin_x, origin_y);
+      return;
+    }
+    // A colour glyph repeated in the text is decoded, scaled or composed once.
+    if (const auto seen = drawn_.find(glyph); seen != drawn_.end()) {
+      if (const std::optional<TextRun::Glyph>& g = seen->second) {
+        run_.glyphs.push_back(
+            {origin_x + g->left, origin_y + g->top, g->width, g->rows, g->offset, g->color});
+      }
+      return;
+    }
+    const std::size_t before = run_.glyphs.size();
+    add_new(glyph, origin_x, origin_y);
+    if (run_.glyphs.size() == before) {
+      drawn_.emplace(glyph, std::nullopt);
+    } else if (TextRun::Glyph g = run_.glyphs.back(); g.offset != TextRun::NOT_RENDERED) {
+      g.left -= origin_x, g.top -= origin_y;
+      drawn_.emplace(glyph, g);
+    }
+  }
+
+ private:
+  struct Layer {
+    PixelBox box;
+    std::size_t offset;  // into the layers' coverage; NOT_RENDERED when measured only
+    FT_Color color;
+  };
+
+  void add_new(unsigned glyph, int origin_x, int origin_y) {
     glyph_ = glyph;
     if (font_.color_glyphs() == ColorGlyphs::layers && add_layers(origin_x, origin_y)) return;
     load(glyph, font_.color_glyphs() == ColorGlyphs::strikes ? FT_LOAD_COLOR : FT_LOAD_DEFAULT);
@@ -325,28 +360,28 @@ class Layout {
       push(origin_x, origin_y, own, offset, color);
       return;
     }
-    // A strike's bitmap, packed, then scaled into the run.
+    // A strike's bitmap scaled into the run: as FreeType gives it when it is colour or 8-bit
+    // coverage already, else first brought to 8-bit coverage.
     const PixelBox placed = scaled_box(own, font_.scale());
     check_area(placed);
+    const std::uint8_t* pixels = bitmap.buffer;
+    std::ptrdiff_t pitch = bitmap.pitch;
     std::vector<std::uint8_t> own_pixels;
-    append_pixels(own_pixels);
+    if (!color && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.num_grays != 256)) {
+      append_pixels(own_pixels);
+      pixels = own_pixels.data();
+      pitch = own.width;
+    }
     const int channels = color ? BGRA : 1;
     const std::size_t bytes = static_cast<std::size_t>(placed.width) * placed.rows * channels;
     check_memory(offset + own_pixels.size() + bytes +
                      scale_pixels_work_bytes(own.width, own.rows, placed.width, channels),
                  placed);
     run_.coverage.resize(offset + bytes);
-    scale_pixels(own_pixels.data(), own.width, own.rows, own.width * channels, channels,
-                 run_.coverage.data() + offset, placed.width, placed.rows);
+    scale_pixels(pixels, own.width, own.rows, pitch, channels, run_.coverage.data() + offset,
+                 placed.width, placed.rows);
     push(origin_x, origin_y, placed, offset, color);
   }
-
- private:
-  struct Layer {
-    PixelBox box;
-    std::size_t offset;  // into the layers' coverage; NOT_RENDERED when measured only
-    FT_Color color;
-  };
 
   [[noreturn]] void fail(const char* what, FT_Error error) const {
     throw PreviewError(font_.file_text() + ": glyph " + std::to_string(glyph_) + " " + what +
@@ -507,6 +542,8 @@ class Layout {
   const Rgb foreground_;
   TextRun& run_;
   unsigned glyph_ = 0;  // the glyph being added (a layer's, while its layers are), for messages
+  // The colour glyphs drawn so far, placed relative to their origin; nothing for one without ink.
+  std::unordered_map<unsigned, std::optional<TextRun::Glyph>> drawn_;
 };
 
 }  // namespace

@@ -8,77 +8,94 @@ namespace generate_font_previews {
 
 namespace {
 
-// Which source pixels make one output pixel along an axis, and how much each counts.
+// Which source pixels make each output pixel along an axis, and how much each counts: output
+// pixel i takes count[i] pixels from first[i] on, their weights from weights[at[i]] on.
 struct Taps {
-  int first = 0;
+  std::vector<int> first, count;
+  std::vector<std::size_t> at;
   std::vector<float> weights;
 };
 
 // Shrinking, each output pixel is the average of the source area it covers; enlarging, it lies
 // between the two source pixels nearest to its centre.
-std::vector<Taps> taps_for(int from, int to) {
+Taps taps_for(int from, int to) {
   const double scale = static_cast<double>(from) / to;
-  std::vector<Taps> taps(static_cast<std::size_t>(to));
+  Taps t;
   for (int i = 0; i < to; ++i) {
-    Taps& t = taps[static_cast<std::size_t>(i)];
+    t.at.push_back(t.weights.size());
     if (scale >= 1) {
       const double lo = i * scale, hi = std::min<double>(from, (i + 1) * scale);
-      t.first = static_cast<int>(lo);
-      for (int j = t.first; j < hi; ++j) {
+      t.first.push_back(static_cast<int>(lo));
+      for (int j = t.first.back(); j < hi; ++j) {
         const double w = std::min<double>(hi, j + 1) - std::max<double>(lo, j);
         t.weights.push_back(static_cast<float>(w / (hi - lo)));
       }
     } else {
       const double center = std::clamp((i + 0.5) * scale - 0.5, 0.0, from - 1.0);
-      t.first = std::min(static_cast<int>(center), from - 1);
-      const double f = center - t.first;
+      const int first = std::min(static_cast<int>(center), from - 1);
+      const double f = center - first;
+      t.first.push_back(first);
       t.weights.push_back(static_cast<float>(1 - f));
-      if (t.first + 1 < from) t.weights.push_back(static_cast<float>(f));
+      if (first + 1 < from) t.weights.push_back(static_cast<float>(f));
+    }
+    t.count.push_back(static_cast<int>(t.weights.size() - t.at.back()));
+  }
+  return t;
+}
+
+// Both passes with the channels known, so that the compiler can keep each pixel's together.
+template <int CHANNELS>
+void scale_channels(const std::uint8_t* from, int rows, std::ptrdiff_t pitch, std::uint8_t* to,
+                    int to_width, int to_rows, const Taps& across, const Taps& down) {
+  const std::size_t row_floats = static_cast<std::size_t>(to_width) * CHANNELS;
+  // Across first, into rows of to_width pixels, then down.
+  std::vector<float> wide(row_floats * static_cast<std::size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    const std::ptrdiff_t row_index = pitch >= 0 ? r : r - (rows - 1);
+    const std::uint8_t* src = from + row_index * pitch;
+    float* dst = &wide[row_floats * static_cast<std::size_t>(r)];
+    for (int x = 0; x < to_width; ++x) {
+      float sum[CHANNELS] = {};
+      const float* w = &across.weights[across.at[static_cast<std::size_t>(x)]];
+      const std::uint8_t* p = src + across.first[static_cast<std::size_t>(x)] * CHANNELS;
+      for (int k = 0; k < across.count[static_cast<std::size_t>(x)]; ++k, p += CHANNELS) {
+        for (int c = 0; c < CHANNELS; ++c) sum[c] += w[k] * p[c];
+      }
+      for (int c = 0; c < CHANNELS; ++c) dst[x * CHANNELS + c] = sum[c];
     }
   }
-  return taps;
+  std::vector<float> sum(row_floats);
+  for (int y = 0; y < to_rows; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const float* w = &down.weights[down.at[static_cast<std::size_t>(y)]];
+    const std::size_t first = static_cast<std::size_t>(down.first[static_cast<std::size_t>(y)]);
+    for (int k = 0; k < down.count[static_cast<std::size_t>(y)]; ++k) {
+      const float* row = &wide[row_floats * (first + static_cast<std::size_t>(k))];
+      for (std::size_t i = 0; i < row_floats; ++i) sum[i] += w[k] * row[i];
+    }
+    std::uint8_t* dst = to + row_floats * static_cast<std::size_t>(y);
+    for (std::size_t i = 0; i < row_floats; ++i) {
+      dst[i] = static_cast<std::uint8_t>(std::clamp(sum[i] + 0.5f, 0.0f, 255.0f));
+    }
+  }
 }
 
 }  // namespace
 
 std::size_t scale_pixels_work_bytes(int width, int rows, int to_width, int channels) noexcept {
   static_cast<void>(width);
-  return static_cast<std::size_t>(to_width) * static_cast<std::size_t>(rows) *
+  return (static_cast<std::size_t>(rows) + 1) * static_cast<std::size_t>(to_width) *
          static_cast<std::size_t>(channels) * sizeof(float);
 }
 
 void scale_pixels(const std::uint8_t* from, int width, int rows, std::ptrdiff_t pitch, int channels,
                   std::uint8_t* to, int to_width, int to_rows) {
-  const std::vector<Taps> across = taps_for(width, to_width);
-  const std::vector<Taps> down = taps_for(rows, to_rows);
-  // Across first, into rows of to_width pixels, then down.
-  std::vector<float> wide(static_cast<std::size_t>(to_width) * rows * channels);
-  for (int r = 0; r < rows; ++r) {
-    const std::ptrdiff_t row_index = pitch >= 0 ? r : r - (rows - 1);
-    const std::uint8_t* src = from + row_index * pitch;
-    float* dst = &wide[static_cast<std::size_t>(r) * to_width * channels];
-    for (int x = 0; x < to_width; ++x) {
-      const Taps& t = across[static_cast<std::size_t>(x)];
-      for (int c = 0; c < channels; ++c) {
-        float sum = 0;
-        for (std::size_t k = 0; k < t.weights.size(); ++k) {
-          sum += t.weights[k] * src[(t.first + static_cast<int>(k)) * channels + c];
-        }
-        dst[x * channels + c] = sum;
-      }
-    }
-  }
-  for (int y = 0; y < to_rows; ++y) {
-    const Taps& t = down[static_cast<std::size_t>(y)];
-    std::uint8_t* dst = to + static_cast<std::size_t>(y) * to_width * channels;
-    for (int i = 0; i < to_width * channels; ++i) {
-      float sum = 0;
-      for (std::size_t k = 0; k < t.weights.size(); ++k) {
-        sum +=
-            t.weights[k] * wide[(static_cast<std::size_t>(t.first) + k) * to_width * channels + i];
-      }
-      dst[i] = static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
-    }
+  const Taps across = taps_for(width, to_width);
+  const Taps down = taps_for(rows, to_rows);
+  if (channels == BGRA) {
+    scale_channels<BGRA>(from, rows, pitch, to, to_width, to_rows, across, down);
+  } else {
+    scale_channels<1>(from, rows, pitch, to, to_width, to_rows, across, down);
   }
 }
 

@@ -24,9 +24,10 @@ constexpr unsigned div255(unsigned v) noexcept {
 std::size_t scale_pixels_work_bytes(int width, int rows, int to_width, int channels) noexcept;
 
 // Scales a picture of `channels` bytes a pixel (1: coverage, 4: premultiplied BGRA) from
-// width x rows to to_width x to_rows, rows of `pitch` bytes (negative: bottom-up) to tightly
-// packed rows: an average over the area each pixel covers when shrinking, so that every source
-// pixel counts, and a linear blend of the nearest pixels when enlarging.
+// width x rows to to_width x to_rows, into tightly packed rows. Its rows are `pitch` bytes apart
+// as in a FreeType bitmap: with a negative pitch the bottom row comes first at `from`. Shrinking,
+// each pixel is the average of the area it covers, so that every source pixel counts;
+// enlarging, a linear blend of the nearest ones.
 void scale_pixels(const std::uint8_t* from, int width, int rows, std::ptrdiff_t pitch, int channels,
                   std::uint8_t* to, int to_width, int to_rows);
 
