@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "face_fonts.h"
 #include "jpeg/jpeg_writer.h"
 #include "names/font_meta.h"
 #include "small_fonts.h"
@@ -77,11 +78,17 @@ int main(int argc, char** argv) {
   test_fonts::SfntTables cff = test_fonts::cff_font(charstrings, all);
   cff.set_table("name", name_table);
   const std::vector<test_fonts::SfntTables> both = {truetype, cff};
+  const test_fonts::NamedStyle styles[] = {{u"Light", 300}, {u"Bold", 700}};
   for (const char* target : {"font_meta", "page"}) {
     seed(out / target, "truetype.ttf", test_fonts::sfnt_bytes(truetype));
     seed(out / target, "cff.otf", test_fonts::sfnt_bytes(cff));
     seed(out / target, "woff.woff", test_fonts::woff_bytes(truetype));
     seed(out / target, "collection.ttc", test_fonts::collection_bytes(both));
+    // Named instances and colour glyphs: layers, and bitmaps in CBDT and sbix.
+    seed(out / target, "variable.ttf", test_fonts::sfnt_bytes(test_fonts::variable_font(styles)));
+    seed(out / target, "colr.ttf", test_fonts::sfnt_bytes(test_fonts::colr_font()));
+    seed(out / target, "cbdt.ttf", test_fonts::sfnt_bytes(test_fonts::cbdt_font()));
+    seed(out / target, "sbix.ttf", test_fonts::sfnt_bytes(test_fonts::sbix_font()));
   }
 
   const struct {

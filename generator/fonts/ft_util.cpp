@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+#include FT_MULTIPLE_MASTERS_H
 
 #include "generate_font_previews.h"
 #include "page/page_memory.h"
@@ -102,6 +105,34 @@ FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* sourc
   return FT_Open_Face(library, &args, index, face);
 }
 
+// FreeType 2.12 reads a named instance's coordinates without their sign where a long has 64
+// bits (Linux, not Windows): a negative one, such as the slant -10 of an italic, becomes a huge
+// positive one, clamped to the axis, and the italic is drawn upright. The instance is set again
+// from its coordinates with their sign, as FreeType sets a named instance; where none was read
+// wrong, nothing changes.
+void restore_coordinate_signs(FT_Face face, int instance) {
+  struct Variations {
+    FT_Library library;
+    FT_MM_Var* held = nullptr;
+    ~Variations() { FT_Done_MM_Var(library, held); }
+  } owner{face->glyph->library};
+  if (FT_Get_MM_Var(face, &owner.held) != 0) return;
+  const FT_MM_Var* variations = owner.held;
+  if (static_cast<FT_UInt>(instance) > variations->num_namedstyles) return;
+  const FT_Var_Named_Style& style = variations->namedstyle[instance - 1];
+  std::vector<FT_Fixed> coordinates(style.coords, style.coords + variations->num_axis);
+  bool restored = false;
+  for (FT_Fixed& c : coordinates) {
+    if (static_cast<std::int64_t>(c) > std::numeric_limits<std::int32_t>::max()) {
+      c = static_cast<FT_Fixed>(static_cast<std::int32_t>(static_cast<std::uint32_t>(c)));
+      restored = true;
+    }
+  }
+  if (restored) {
+    FT_Set_Var_Design_Coordinates(face, variations->num_axis, coordinates.data());
+  }
+}
+
 }  // namespace
 
 std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size_t count) {
@@ -194,6 +225,7 @@ FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::
     throw PreviewError(path_text(path) + ": cannot be read as a font (" + ft_error_text(error) +
                        ")");
   }
+  if (instance > 0) restore_coordinate_signs(font.face.get(), instance);
   return font;
 }
 

@@ -10,7 +10,6 @@
 #include FT_FREETYPE_H
 
 #include "small_fonts.h"
-#include "test_support.h"
 
 namespace test_fonts {
 
@@ -155,7 +154,7 @@ Bytes square_collection(std::u16string_view family, std::span<const std::u16stri
   return collection_bytes(faces);
 }
 
-SfntTables variable_font(std::span<const NamedStyle> styles) {
+SfntTables variable_font(std::span<const NamedStyle> styles, const Axis& axis) {
   SfntTables font = glyph_font();
   std::vector<generate_font_previews::NameRecord> names =
       family_names(u"Velmora Var", u"Velmora Var Regular");
@@ -165,19 +164,21 @@ SfntTables variable_font(std::span<const NamedStyle> styles) {
   put_u16(fvar, 16), put_u16(fvar, 2);  // axes at 16
   put_u16(fvar, 1), put_u16(fvar, 20);  // one axis of 20 bytes
   put_u16(fvar, static_cast<std::uint32_t>(styles.size())), put_u16(fvar, 8);
-  fvar.insert(fvar.end(), {'w', 'g', 'h', 't'});
-  for (int v : {100, 400, 900}) put_u32(fvar, static_cast<std::uint32_t>(v) << 16);
+  fvar.insert(fvar.end(), axis.tag, axis.tag + 4);
+  for (int v : {axis.min, axis.default_value, axis.max}) {
+    put_u32(fvar, static_cast<std::uint32_t>(v) << 16);
+  }
   put_u16(fvar, 0), put_u16(fvar, 256);
   for (std::size_t i = 0; i < styles.size(); ++i) {
     const auto name_id = static_cast<std::uint16_t>(257 + i);
     if (!styles[i].name.empty()) names.push_back(windows_name(0x409, name_id, styles[i].name));
     put_u16(fvar, name_id), put_u16(fvar, 0);
-    put_u32(fvar, static_cast<std::uint32_t>(styles[i].weight) << 16);
+    put_u32(fvar, static_cast<std::uint32_t>(styles[i].value) << 16);
   }
   font.set_table("fvar", fvar);
   font.set_table("name", build_name_table(names));
 
-  // The square's two tuples, wider at 900 and narrower at 100.
+  // The square's two tuples, wider at the axis's end and narrower at its start.
   const Bytes wider = square_tuple(500), narrower = square_tuple(-300);
   Bytes glyph;
   put_u16(glyph, 2);          // tuples, no shared points
@@ -309,14 +310,12 @@ SfntTables sbix_font() {
 }
 
 bool freetype_reads_png() {
-  const test_support::TempFolder folder("png_probe");
-  const fs::path path = folder / "cbdt.ttf";
-  write_sfnt(path, cbdt_font());
+  const Bytes font = sfnt_bytes(cbdt_font());
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library)) return false;
   FT_Face face = nullptr;
   bool reads = false;
-  if (FT_New_Face(library, path.string().c_str(), 0, &face) == 0) {
+  if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) == 0) {
     reads = FT_Select_Size(face, 0) == 0 && FT_Load_Glyph(face, COLOR_GLYPH, FT_LOAD_COLOR) == 0 &&
             face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
   }

@@ -37,16 +37,24 @@ SfntTables square_font(std::u16string_view family, std::u16string_view full_name
 // A collection of square fonts, one face for each full name, all of one family.
 Bytes square_collection(std::u16string_view family, std::span<const std::u16string> full_names);
 
-// A named instance: its subfamily name (none when empty) and its weight.
+// A named instance: its subfamily name (none when empty) and its place on the axis.
 struct NamedStyle {
   std::u16string name;
-  int weight;
+  int value;
 };
 
-// The square font of family "Velmora Var" with a weight axis from 100 to 900 (default 400)
-// along which the square grows wider (500 units more at 900, 300 fewer at 100), and the
-// named instances, in order, with name IDs from 257.
-SfntTables variable_font(std::span<const NamedStyle> styles);
+// A variation axis: its tag and its smallest, default and largest value.
+struct Axis {
+  char tag[5];
+  int min, default_value, max;
+};
+inline constexpr Axis WEIGHT{"wght", 100, 400, 900};
+inline constexpr Axis SLANT{"slnt", -10, 0, 0};
+
+// The square font of family "Velmora Var" with one axis along which the square grows wider
+// towards the axis's largest value (500 units more there) and narrower towards its smallest
+// (300 units fewer), and the named instances, in order, with name IDs from 257.
+SfntTables variable_font(std::span<const NamedStyle> styles, const Axis& axis = WEIGHT);
 
 // Layers over the square: all of it red (palette entry 0), a blue middle from 250 to 450 across
 // and 200 to 500 up (entry 1), and in that a core from 330 to 370 across and 300 to 400 up in

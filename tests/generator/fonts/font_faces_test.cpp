@@ -1,10 +1,12 @@
 #include "fonts/font_faces.h"
 
+#include <ft2build.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+#include FT_OUTLINE_H
 
 #include "face_fonts.h"
 #include "fonts/ft_util.h"
@@ -119,6 +121,22 @@ TEST(font_pages, lists_the_instances_freetype_opens) {
       EXPECT_TRUE(ours == freetype_count || ours + 1 == freetype_count)
           << ours << " named instances, FreeType " << freetype_count;
     }
+  }
+}
+
+TEST(open_face, sets_a_named_instance_at_its_coordinates_whatever_their_sign) {
+  // An italic's slant is negative: its square is 300 units narrower than the upright's 500.
+  const test_fonts::NamedStyle styles[] = {{u"Upright", 0}, {u"Italic", -10}};
+  const test_support::TempFolder t("slant");
+  test_fonts::write_sfnt(t / "slant.ttf", test_fonts::variable_font(styles, test_fonts::SLANT));
+  const gfp::FtLibrary library = gfp::new_ft_library();
+  for (const auto& [instance, width] : {std::pair{1, 500}, std::pair{2, 200}}) {
+    SCOPED_TRACE(instance);
+    const gfp::FontFace font = gfp::open_face(library.get(), t / "slant.ttf", 0, instance);
+    ASSERT_EQ(FT_Load_Glyph(font.face.get(), test_fonts::COLOR_GLYPH, FT_LOAD_NO_SCALE), 0);
+    FT_BBox box;
+    FT_Outline_Get_CBox(&font.face->glyph->outline, &box);
+    EXPECT_EQ(box.xMax - box.xMin, width);
   }
 }
 
