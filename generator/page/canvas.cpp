@@ -100,11 +100,20 @@ int strike_for(FT_Face face, int size_px) {
   return best;
 }
 
+// Whether the face's COLR table gives layers to any glyph: version 1's paintings, which
+// FreeType cannot paint (gradients, transforms), are left to the face's outlines or strikes.
+bool has_color_layers(FT_Face face) {
+  FT_Byte head[4] = {};
+  FT_ULong length = sizeof head;
+  return FT_IS_SFNT(face) && FT_Load_Sfnt_Table(face, TTAG_COLR, 0, head, &length) == 0 &&
+         (head[2] << 8 | head[3]) > 0;  // base glyph records of version 0
+}
+
 // Layers come first: a face that has them and colour strikes too is drawn from its outlines.
-// SVG glyphs and layers FreeType cannot paint (a gradient's) are drawn as the face's outlines.
+// SVG glyphs are drawn as the face's outlines.
 ColorGlyphs color_glyphs_of(FT_Face face) {
   if (!FT_HAS_COLOR(face)) return ColorGlyphs::none;
-  if (has_sfnt_table(face, TTAG_COLR)) return ColorGlyphs::layers;
+  if (has_color_layers(face)) return ColorGlyphs::layers;
   const bool strikes = has_sfnt_table(face, TTAG_CBDT) || has_sfnt_table(face, TTAG_sbix);
   if (strikes && strike_for(face, 1) >= 0) return ColorGlyphs::strikes;
   return ColorGlyphs::none;

@@ -130,7 +130,9 @@ class PagePlan {
     while (next_page_ == pages_of_font_.size()) {
       if (next_font_ == fonts_.size()) return std::nullopt;
       font_ = next_font_++;
-      pages_of_font_ = pages_ ? pages_(fonts_[font_]) : std::vector<FacePage>{FacePage{}};
+      if (pages_) pages_of_font_ = pages_(fonts_[font_]);
+      // Every font has its own picture at least, and is reported at least once.
+      if (!pages_ || pages_of_font_.empty()) pages_of_font_ = {FacePage{}};
       next_page_ = 0;
       jpg_ = relative_output(fonts_[font_], input_root_, output_root_);
     }
