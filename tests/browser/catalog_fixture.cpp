@@ -41,8 +41,8 @@ void write_sample(std::size_t n, const fs::path& dir) {
   static const char* const FAMILIES[] = {"方正", "华文", "汉仪", "造字工房", "思源", "站酷"};
   static const char* const STYLES[] = {"楷体", "黑体", "宋体", "仿宋", "圆体", "隶书", "行书"};
   static const char* const WEIGHTS[] = {"简体", "繁体", "粗", "细", "中等"};
-  std::vector<gfp::CatalogEntry> entries;
-  entries.reserve(n);
+  gfp::Catalog catalog;
+  catalog.entries.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::string family = FAMILIES[i % 6];
     const std::string style = STYLES[(i / 6) % 7];
@@ -57,10 +57,10 @@ void write_sample(std::size_t n, const fs::path& dir) {
     e.path = "分类/" + padded.substr(0, 7) + "/font-" + padded + ".ttf";
     e.size = 20000 + (i * 7919) % 30000000;
     e.picture = "sample.JPG";
-    entries.push_back(std::move(e));
+    catalog.add(std::move(e));
   }
   gfp::render_preview(test_fonts::DEJAVU_SANS, dir / "sample.JPG");
-  gfp::write_catalog(entries, dir);
+  gfp::write_catalog(catalog, dir);
 }
 
 }  // namespace
