@@ -162,12 +162,50 @@ int write_truth(const std::vector<std::string>& fonts) {
   return EXIT_SUCCESS;
 }
 
-// Made-up fonts: Chinese and Latin names, a hundred to a folder, sizes that vary.
+// Made-up fonts: Chinese and Latin names, a hundred to a folder, sizes that vary, and the facts
+// and character maps of the installed fonts, varied so that one map in ten is its own (a
+// collection holds many fonts of one foundry's character set, and many copies).
 void write_sample(std::size_t n, const fs::path& dir) {
   static const char* const FAMILIES[] = {"方正", "华文", "汉仪", "造字工房", "思源", "站酷"};
   static const char* const STYLES[] = {"楷体", "黑体", "宋体", "仿宋", "圆体", "隶书", "行书"};
   static const char* const WEIGHTS[] = {"简体", "繁体", "粗", "细", "中等"};
+  std::vector<gfp::FontFacts> pool;
+  if (fs::is_directory("/usr/share/fonts")) {
+    for (const auto& entry : fs::recursive_directory_iterator("/usr/share/fonts")) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".ttf" && ext != ".otf" && ext != ".ttc")) continue;
+      try {
+        for (int face = 0;; ++face) {
+          pool.push_back(gfp::read_font_facts(entry.path(), face));
+          if (face + 1 >= pool.back().face_count) break;
+        }
+      } catch (const gfp::PreviewError&) {
+      }
+    }
+  }
+  if (pool.empty()) pool.push_back(gfp::read_font_facts(test_fonts::DEJAVU_SANS));
+  // Each variant: a pool font's facts, its map less a few characters chosen by the variant.
+  struct Variant {
+    gfp::FontFacts facts;
+    std::vector<gfp::CharsetCoverage> coverage;
+    std::uint32_t map;
+  };
   gfp::Catalog catalog;
+  std::vector<Variant> variants;
+  const std::size_t distinct = std::max<std::size_t>(1, n / 10);
+  for (std::size_t v = 0; v < distinct; ++v) {
+    gfp::FontFacts facts = pool[v % pool.size()];
+    const std::size_t round = v / pool.size();
+    for (std::size_t k = 0; k < round % 16 && !facts.code_points.empty(); ++k) {
+      facts.code_points.erase(
+          facts.code_points.begin() +
+          static_cast<std::ptrdiff_t>((round * 7919 + k * 104729) % facts.code_points.size()));
+    }
+    Variant variant{facts, gfp::charset_coverage(facts.code_points),
+                    catalog.character_maps.add(facts.code_points)};
+    variant.facts.code_points = {};
+    variants.push_back(std::move(variant));
+  }
   catalog.entries.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::string family = FAMILIES[i % 6];
@@ -183,7 +221,11 @@ void write_sample(std::size_t n, const fs::path& dir) {
     e.path = "分类/" + padded.substr(0, 7) + "/font-" + padded + ".ttf";
     e.size = 20000 + (i * 7919) % 30000000;
     e.picture = "sample.JPG";
-    catalog.add(std::move(e));
+    const Variant& variant = variants[(i * 7) % variants.size()];
+    e.facts = variant.facts;
+    e.coverage = variant.coverage;
+    e.character_map = variant.map;
+    catalog.entries.push_back(std::move(e));
   }
   gfp::render_preview(test_fonts::DEJAVU_SANS, dir / "sample.JPG");
   gfp::write_catalog(catalog, dir);
