@@ -536,6 +536,41 @@ TEST(generate_font_previews, catalog_that_cannot_be_written_fails_the_run_but_ke
   EXPECT_TRUE(fs::is_regular_file(t.path / "out/a.JPG"));
 }
 
+// A folder may hold someone's own index.html or index.json: --inplace into a website's folder,
+// or -o into a folder of one's own. The run says so, keeps them, and writes no catalogue.
+TEST(generate_font_previews, catalog_never_replaces_files_it_did_not_write) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"--inplace beside a site's page", {"in", "--inplace", "--catalog"}, "in/index.html"},
+      {"-o into a folder with a data file", {"in", "-o", "out", "--catalog"}, "out/index.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir t;
+    t.font("in/a.ttf");
+    t.file(c.file, "mine");
+    const ToolRun r = run_tool(c.args, t.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("索引写入失败: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("is not a catalogue this program wrote"), std::string::npos) << r.out;
+    EXPECT_EQ(read_text(t.path / c.file), "mine");
+    const fs::path folder = (t.path / c.file).parent_path();
+    for (const char* other : {"index.html", "index.json", "index.coverage.js"}) {
+      if (folder / other != t.path / c.file) {
+        EXPECT_FALSE(fs::exists(folder / other)) << other;
+      }
+    }
+    // A catalogue this program wrote is replaced as before.
+    fs::remove(t.path / c.file);
+    EXPECT_EQ(run_tool(c.args, t.path).status, 0);
+    EXPECT_EQ(run_tool(c.args, t.path).status, 0);
+  }
+}
+
 #ifndef _WIN32
 TEST(generate_font_previews, interrupted_run_keeps_the_previous_catalog) {
   TempDir t;
