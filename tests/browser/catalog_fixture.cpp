@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.h"
 #include "generate_font_previews.h"
+#include "installed_fonts.h"
 #include "sfnt_writer.h"
 
 namespace gfp = generate_font_previews;
@@ -59,7 +60,7 @@ void write_sample(std::size_t n, const fs::path& dir) {
     e.picture = "sample.JPG";
     entries.push_back(std::move(e));
   }
-  gfp::render_preview(test_fonts::DEJAVU_SANS, dir / "sample.JPG");
+  gfp::render_preview(test_support::DEJAVU_SANS, dir / "sample.JPG");
   gfp::write_catalog(entries, dir);
 }
 

@@ -2,31 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
 using test_fonts::windows_name;
+using test_support::read_bytes;
+using test_support::write_bytes;
+using ::testing::HasSubstr;
 
 namespace {
-
-std::string read_text(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::size_t count_of(std::string_view text, std::string_view part) {
   std::size_t n = 0;
@@ -145,7 +135,8 @@ TEST(catalog_html, is_one_file_that_fetches_nothing) {
 namespace {
 
 struct CatalogTest : ::testing::Test {
-  fs::path root = test_fonts::fresh_temp_dir("catalog");
+  const test_support::TempFolder folder{"catalog"};
+  fs::path root = folder.path();
   fs::path in = root / "in";
   fs::path out = root / "out";
 
@@ -156,7 +147,7 @@ struct CatalogTest : ::testing::Test {
   }
   fs::path picture_of(const fs::path& font_path) {
     const fs::path jpg = gfp::relative_output(font_path, in, out);
-    write_text(jpg, "jpg");
+    write_bytes(jpg, "jpg");
     return jpg;
   }
 };
@@ -174,7 +165,7 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
       in / "broken.otf",
       font("picture is a folder.ttf", {windows_name(0x409, 4, u"Folder")}),
   };
-  write_text(in / "broken.otf", "not a font");
+  write_bytes(in / "broken.otf", "not a font");
   picture_of(fonts[0]);
   picture_of(fonts[1]);
   picture_of(fonts[3]);
@@ -202,25 +193,21 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
 }
 
 TEST_F(CatalogTest, writes_both_files_whole_over_the_old_ones) {
-  write_text(out / "index.html", "old page");
-  write_text(out / "index.json", "old data");
+  write_bytes(out / "index.html", "old page");
+  write_bytes(out / "index.json", "old data");
   const std::vector<gfp::CatalogEntry> entries = {
       {"名", std::nullopt, "Version 1.0", "TrueType Outlines", "a.ttf", 1, "a.JPG"}};
   EXPECT_EQ(gfp::write_catalog(entries, out), out / "index.html");
-  EXPECT_EQ(nlohmann::json::parse(read_text(out / "index.json"))[0]["name"], "名");
-  EXPECT_EQ(nlohmann::json::parse(embedded_data(read_text(out / "index.html")))["fonts"][0][2],
+  EXPECT_EQ(nlohmann::json::parse(read_bytes(out / "index.json"))[0]["name"], "名");
+  EXPECT_EQ(nlohmann::json::parse(embedded_data(read_bytes(out / "index.html")))["fonts"][0][2],
             "名");
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2);
 
   // A folder that does not exist yet is made; one that cannot be is a failure with its name.
   EXPECT_EQ(gfp::write_catalog({}, out / "new/deeper"), out / "new/deeper/index.html");
-  write_text(root / "file", "x");
-  try {
-    gfp::write_catalog(entries, root / "file/sub");
-    FAIL() << "no failure";
-  } catch (const gfp::PreviewError& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot create the folder"), std::string::npos);
-  }
+  write_bytes(root / "file", "x");
+  EXPECT_THROW_MSG(gfp::write_catalog(entries, root / "file/sub"), gfp::PreviewError,
+                   HasSubstr("cannot create the folder"));
 }
 
 TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
