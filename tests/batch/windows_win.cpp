@@ -7,7 +7,6 @@
 #include <winver.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fonts/ft_util.h"
@@ -159,10 +158,8 @@ std::wstring version_value(const std::vector<char>& info, const wchar_t* key) {
 }
 
 TEST(windows_resources, the_exe_carries_the_version_file_the_icon_and_a_long_path_manifest) {
-  std::ifstream version_json(fs::path(VELMORA_SOURCE_DIR) / "resources/version.json");
-  std::stringstream json;
-  json << version_json.rdbuf();
-  const std::string text = json.str();
+  const std::string text =
+      test_support::read_bytes(fs::path(VELMORA_SOURCE_DIR) / "resources/version.json");
   const std::size_t key = text.find("\"version\"");
   ASSERT_NE(key, std::string::npos);
   const std::size_t open = text.find('"', text.find(':', key)) + 1;
