@@ -18,6 +18,7 @@
 #include "facts/font_facts.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
+#include "installed_fonts.h"
 #include "sfnt_writer.h"
 #include "small_fonts.h"
 
@@ -183,7 +184,7 @@ void write_sample(std::size_t n, const fs::path& dir) {
       }
     }
   }
-  if (pool.empty()) pool.push_back(gfp::read_font_facts(test_fonts::DEJAVU_SANS));
+  if (pool.empty()) pool.push_back(gfp::read_font_facts(test_support::DEJAVU_SANS));
   // Each variant: a pool font's facts, its map less a few characters chosen by the variant.
   struct Variant {
     gfp::FontFacts facts;
@@ -227,7 +228,7 @@ void write_sample(std::size_t n, const fs::path& dir) {
     e.character_map = variant.map;
     catalog.entries.push_back(std::move(e));
   }
-  gfp::render_preview(test_fonts::DEJAVU_SANS, dir / "sample.JPG");
+  gfp::render_preview(test_support::DEJAVU_SANS, dir / "sample.JPG");
   gfp::write_catalog(catalog, dir);
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,8 +86,7 @@ TEST(windows_program, carries_the_images_of_the_icon_file) {
   const std::vector<int> in_program = icon_widths(dir, 14);
   FreeLibrary(exe);
 
-  std::ifstream ico(fs::path(VELMORA_SOURCE_DIR) / "resources" / "Velmora.ico", std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(ico)), std::istreambuf_iterator<char>());
+  const std::string file = read_bytes(fs::path(VELMORA_SOURCE_DIR) / "resources" / "Velmora.ico");
   ASSERT_GE(file.size(), 6u);
   EXPECT_EQ(in_program, icon_widths(reinterpret_cast<const std::uint8_t*>(file.data()), 16));
   EXPECT_GE(in_program.size(), 5u);

@@ -4,7 +4,6 @@
 
 #include "page/preview_page.h"
 #include "platform/windows_text.h"
-#include "sfnt_writer.h"
 #include "test_platform.h"
 
 namespace test_tool {
@@ -59,7 +58,7 @@ HANDLE inheritable_file(const std::filesystem::path& path) {
 
 ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                  const std::map<std::string, std::string>& env) {
-  const std::filesystem::path logs = test_fonts::fresh_temp_dir("tool-run");
+  const test_support::TempFolder logs("tool-run");
   const std::filesystem::path out_file = logs / "out", err_file = logs / "err";
   const std::filesystem::path bin =
       std::filesystem::path(VELMORA_BIN_DIR) / "generate_font_previews.exe";
@@ -89,8 +88,8 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   r.status = static_cast<int>(status);
-  r.out = read_text(out_file);
-  r.err = read_text(err_file);
+  r.out = test_support::read_bytes(out_file);
+  r.err = test_support::read_bytes(err_file);
   return r;
 }
 

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
@@ -15,20 +13,11 @@
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
 using test_fonts::windows_name;
+using test_support::read_bytes;
+using test_support::write_bytes;
+using ::testing::HasSubstr;
 
 namespace {
-
-std::string read_text(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::size_t count_of(std::string_view text, std::string_view part) {
   std::size_t n = 0;
@@ -240,7 +229,8 @@ TEST(catalog_html, is_one_file_that_fetches_nothing) {
 namespace {
 
 struct CatalogTest : ::testing::Test {
-  fs::path root = test_fonts::fresh_temp_dir("catalog");
+  const test_support::TempFolder temp{"catalog"};
+  fs::path root = temp.path();
   fs::path in = root / "in";
   fs::path out = root / "out";
 
@@ -251,7 +241,7 @@ struct CatalogTest : ::testing::Test {
   }
   fs::path picture_of(const fs::path& font_path) {
     const fs::path jpg = gfp::relative_output(font_path, in, out);
-    write_text(jpg, "jpg");
+    write_bytes(jpg, "jpg");
     return jpg;
   }
 };
@@ -269,7 +259,7 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
       in / "broken.otf",
       font("picture is a folder.ttf", {windows_name(0x409, 4, u"Folder")}),
   };
-  write_text(in / "broken.otf", "not a font");
+  write_bytes(in / "broken.otf", "not a font");
   picture_of(fonts[0]);
   picture_of(fonts[1]);
   picture_of(fonts[3]);
@@ -339,7 +329,7 @@ std::map<std::string, std::string> files_in(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     files[gfp::path_text(entry.path().filename())] =
-        entry.is_directory() ? "(folder)" : read_text(entry.path());
+        entry.is_directory() ? "(folder)" : read_bytes(entry.path());
   }
   return files;
 }
@@ -366,7 +356,7 @@ TEST_F(CatalogTest, writes_all_three_files_whole_over_an_older_catalogue) {
 
   // A folder that does not exist yet is made; one that cannot be is a failure with its name.
   EXPECT_EQ(gfp::write_catalog({}, out / "new/deeper"), out / "new/deeper/index.html");
-  write_text(root / "file", "x");
+  write_bytes(root / "file", "x");
   EXPECT_THROW_MSG(gfp::write_catalog(second, root / "file/sub"), gfp::PreviewError,
                    testing::HasSubstr("cannot create the folder"));
 }
@@ -393,12 +383,12 @@ TEST_F(CatalogTest, keeps_files_it_did_not_write) {
     SCOPED_TRACE(c.label);
     const fs::path folder = root / "theirs" / c.label;
     fs::create_directories(folder);
-    for (const auto& [name, text] : ours) write_text(folder / name, text);
+    for (const auto& [name, text] : ours) write_bytes(folder / name, text);
     fs::remove(folder / c.name);
     if (std::string_view(c.label) == "a folder") {
       fs::create_directories(folder / c.name / "inside");
     } else {
-      write_text(folder / c.name, c.text);
+      write_bytes(folder / c.name, c.text);
     }
     const std::map<std::string, std::string> before = files_in(folder);
     EXPECT_FALSE(gfp::replaceable_catalog_file(folder / c.name, c.name));

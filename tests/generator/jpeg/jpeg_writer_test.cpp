@@ -17,12 +17,14 @@
 #include "jpeg/thumbnail.h"
 #include "page/preview_page.h"
 #include "sample_pictures.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 namespace sp = sample_pictures;
 using gfp::HuffmanTables;
 using gfp::Rgb;
 using gfp::RgbImage;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -79,13 +81,13 @@ RgbImage sparse_shapes(int w, int h, unsigned seed) {
 
 std::vector<Picture> byte_identity_cases() {
   std::vector<Picture> cases = {
-      {"real page, TrueType", [] { return gfp::draw_page(sp::LATIN_FONT); }},
-      {"real page, CFF", [] { return gfp::draw_page(sp::CFF_FONT); }},
-      {"real page, CJK collection", [] { return gfp::draw_page(sp::CJK_FONT); }},
-      {"Latin page", [] { return sp::text_page(sp::LATIN_FONT); }},
-      {"serif page", [] { return sp::text_page(sp::SERIF_FONT); }},
-      {"CFF page", [] { return sp::text_page(sp::CFF_FONT); }},
-      {"CJK page", [] { return sp::text_page(sp::CJK_FONT); }},
+      {"real page, TrueType", [] { return gfp::draw_page(test_support::DEJAVU_SANS); }},
+      {"real page, CFF", [] { return gfp::draw_page(test_support::FREE_SERIF_OTF); }},
+      {"real page, CJK collection", [] { return gfp::draw_page(test_support::NOTO_CJK); }},
+      {"Latin page", [] { return sp::text_page(test_support::DEJAVU_SANS); }},
+      {"serif page", [] { return sp::text_page(test_support::DEJAVU_SERIF); }},
+      {"CFF page", [] { return sp::text_page(test_support::FREE_SERIF_OTF); }},
+      {"CJK page", [] { return sp::text_page(test_support::NOTO_CJK); }},
       {"blank page",
        [] {
          return filled(800, 720, {255, 255, 255});
@@ -201,7 +203,7 @@ TEST(encode_jpeg, default_is_the_optimal_path) {
 }
 
 TEST(encode_jpeg, page_file_is_baseline_4_4_4_at_quality_95_with_own_tables) {
-  const RgbImage page = sp::text_page(sp::LATIN_FONT);
+  const RgbImage page = sp::text_page(test_support::DEJAVU_SANS);
   for (HuffmanTables tables : {HuffmanTables::optimal, HuffmanTables::libjpeg_optimize}) {
     SCOPED_TRACE(static_cast<int>(tables));
     const std::vector<unsigned char> jpg = gfp::encode_jpeg(page, tables);
@@ -254,8 +256,8 @@ TEST(encode_jpeg, pages_decode_close_to_the_canvas_and_equal_to_the_reference) {
     RgbImage image;
     double max_mean_error;
   };
-  const Case cases[] = {{"Latin page", sp::text_page(sp::LATIN_FONT), 1.0},
-                        {"CJK page", sp::text_page(sp::CJK_FONT), 1.5},
+  const Case cases[] = {{"Latin page", sp::text_page(test_support::DEJAVU_SANS), 1.0},
+                        {"CJK page", sp::text_page(test_support::NOTO_CJK), 1.5},
                         {"gradient", gradient(123, 77), 1.0},
                         {"odd-sized blank", filled(13, 5, {255, 255, 255}), 0.0}};
   for (const Case& c : cases) {
@@ -275,19 +277,15 @@ TEST(encode_jpeg, pages_decode_close_to_the_canvas_and_equal_to_the_reference) {
 TEST(encode_jpeg, empty_picture_fails_with_a_message) {
   for (HuffmanTables tables :
        {HuffmanTables::optimal, HuffmanTables::libjpeg_optimize, HuffmanTables::standard}) {
-    try {
-      gfp::encode_jpeg(RgbImage(), tables);
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot encode JPEG"), std::string::npos);
-    }
+    EXPECT_THROW_MSG(gfp::encode_jpeg(RgbImage(), tables), gfp::PreviewError,
+                     HasSubstr("cannot encode JPEG"));
   }
 }
 
 TEST(recode_with_optimal_tables, any_tables_in_give_the_optimised_file) {
   // The writer feeds the recoder scans coded with the symbols themselves; a scan with the
   // standard's tables takes the general decoding path and must come out the same.
-  for (const Picture& p : {Picture{"page", [] { return sp::text_page(sp::CJK_FONT); }},
+  for (const Picture& p : {Picture{"page", [] { return sp::text_page(test_support::NOTO_CJK); }},
                            Picture{"noise", [] { return sp::noise(129, 65, 7); }},
                            Picture{"blank", [] {
                                      return filled(40, 40, {255, 255, 255});
@@ -327,12 +325,8 @@ TEST(recode_with_optimal_tables, broken_input_fails_with_a_message) {
         }
       }
     }
-    try {
-      gfp::recode_with_optimal_tables(bytes);
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot optimise JPEG tables"), std::string::npos);
-    }
+    EXPECT_THROW_MSG(gfp::recode_with_optimal_tables(bytes), gfp::PreviewError,
+                     HasSubstr("cannot optimise JPEG tables"));
   }
 }
 
@@ -388,12 +382,8 @@ TEST(recode_with_optimal_tables, symbol_coded_scans_are_checked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    try {
-      gfp::recode_with_optimal_tables(symbol_coded_file(c.bits));
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.want), std::string::npos) << e.what();
-    }
+    EXPECT_THROW_MSG(gfp::recode_with_optimal_tables(symbol_coded_file(c.bits)), gfp::PreviewError,
+                     HasSubstr(c.want));
   }
 }
 
