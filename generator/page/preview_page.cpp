@@ -245,16 +245,18 @@ void write_page(const RgbImage& page, const std::filesystem::path& output_path,
 void render_preview(const std::filesystem::path& font_path,
                     const std::filesystem::path& output_path, int index,
                     const std::filesystem::path& input_root) {
+  FontMeta meta;
   std::string xmp;
-  RgbImage page;
   {
-    const FontNames names = read_font_names(font_path, index);
+    // The naming records go before drawing: a hostile table can hold megabytes of them.
+    FontNames names = read_font_names(font_path, index);
     PageMetadata metadata =
         page_metadata(names.records, names.meta, font_path, input_root, names.file_size);
     add_keywords(metadata, design_keywords(read_design_facts(font_path, index)));
     xmp = xmp_packet(metadata);
-    page = draw_named_page(names.meta, font_path, index);
+    meta = std::move(names.meta);
   }
+  RgbImage page = draw_named_page(meta, font_path, index);
   write_page(page, output_path, xmp);
   give_back_page_buffer(PageBuffer::canvas, std::move(page.pixels));
 }
