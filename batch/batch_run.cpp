@@ -109,7 +109,7 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     std::vector<fs::path> drawn;
     const BatchCounts counts = run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
                                          [&](const fs::path& font, const fs::path& jpg) {
-                                           render_preview(font, jpg);
+                                           render_preview(font, jpg, 0, input_root);
                                            if (a.catalog) {
                                              std::lock_guard lock(drawn_mutex);
                                              drawn.push_back(font);

@@ -54,8 +54,11 @@ struct FontMeta {
 // Reads the display name, version text and outline kind of face `index` of a font file.
 FontMeta read_font_meta(const fs::path& path, int index = 0);
 
-// Draws the preview page of face `index` and writes it to output_path as a JPG.
-void render_preview(const fs::path& font_path, const fs::path& output_path, int index = 0);
+// Draws the preview page of face `index` and writes it to output_path as a JPG whose XMP
+// metadata names the font: title, description, keywords, and the font file's path below
+// input_root (its file name alone without an input folder) and its size.
+void render_preview(const fs::path& font_path, const fs::path& output_path, int index = 0,
+                    const fs::path& input_root = {});
 
 // An 8-bit RGB picture held in memory: rows top to bottom, three bytes a pixel, no padding.
 struct Rgb {

@@ -64,16 +64,6 @@ std::string component_bytes(const fs::path& part) {
   }
 }
 
-// A relative path as text with "/" between its components, whatever the platform's separator.
-std::string slash_text(const fs::path& rel) {
-  std::string text;
-  for (const fs::path& part : rel) {
-    if (part.empty() || part == ".") continue;
-    (text += text.empty() ? "" : "/") += path_text(part);
-  }
-  return text;
-}
-
 void append_json_string(std::string& out, std::string_view utf8) {
   static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
@@ -186,10 +176,7 @@ CatalogEntry catalog_entry(const fs::path& font, const fs::path& jpg, const fs::
   CatalogEntry entry;
   const fs::path picture = jpg.lexically_relative(catalog_root);
   entry.picture = relative_url(picture.empty() ? jpg.filename() : picture);
-  // Pictures mirror the input's folders, so the font's place below the input is the picture's
-  // folder below the output (the file name alone for a font from elsewhere).
-  const fs::path mirrored = relative_output(font, input_root, fs::path()).parent_path();
-  entry.path = slash_text(mirrored / font.filename());
+  entry.path = font_path_below(font, input_root);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(font, ec);
   entry.size = ec ? 0 : size;

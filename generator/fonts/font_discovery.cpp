@@ -82,8 +82,8 @@ std::string lower_key_text(std::string_view bytes) {
 
 std::string font_sort_key(const fs::path& p) { return lower_key_text(key_text(p)); }
 
-fs::path relative_output(const fs::path& src, const fs::path& input_root,
-                         const fs::path& output_root) {
+// The font's place below input_root, or its file name alone when it lies elsewhere.
+fs::path path_below(const fs::path& src, const fs::path& input_root) {
   const std::vector<fs::path> src_parts = components(src);
   const std::vector<fs::path> root_parts = components(input_root);
   fs::path rel;
@@ -93,11 +93,27 @@ fs::path relative_output(const fs::path& src, const fs::path& input_root,
   } else {
     rel = src.filename();
   }
+  return rel;
+}
+
+fs::path relative_output(const fs::path& src, const fs::path& input_root,
+                         const fs::path& output_root) {
+  fs::path rel = path_below(src, input_root);
   const fs::path::string_type name = rel.filename().native();
   fs::path jpg_name(name.substr(0, extension_start_native(name)));
   jpg_name += ".JPG";
   rel.replace_filename(jpg_name);
   return output_root / rel;
+}
+
+std::string font_path_below(const fs::path& font, const fs::path& input_root) {
+  // Without an input folder every folder above the font would count as "below" it.
+  if (input_root.empty()) return path_text(font.filename());
+  std::string text;
+  for (const fs::path& part : path_below(font, input_root)) {
+    (text += text.empty() ? "" : "/") += path_text(part);
+  }
+  return text;
 }
 
 bool name_filter_keeps(const fs::path& font, std::string_view lower_key) {

@@ -22,6 +22,12 @@ std::filesystem::path file_stem(const std::filesystem::path& p);
 // Whether the file name has one of FONT_EXTS in any letter case.
 bool has_font_extension(const std::filesystem::path& p);
 
+// The font file's path below input_root as UTF-8 text with "/" between its parts on every
+// system: the part of it that relative_output mirrors, or its file name alone when it lies
+// outside input_root or input_root is empty.
+std::string font_path_below(const std::filesystem::path& font,
+                            const std::filesystem::path& input_root);
+
 // The key fonts are sorted by: the full path text, lower-cased; compared byte-wise, which for
 // UTF-8 is code point order.
 std::string font_sort_key(const std::filesystem::path& p);

@@ -18,10 +18,6 @@ namespace generate_font_previews {
 
 namespace {
 
-constexpr std::uint16_t FULL_NAME_ID = 4;
-constexpr std::uint16_t FAMILY_NAME_ID = 1;
-constexpr std::uint16_t TYPOGRAPHIC_FAMILY_NAME_ID = 16;
-constexpr std::uint16_t VERSION_NAME_ID = 5;
 constexpr std::uint64_t MAX_NAME_TEXT_BYTES = std::uint64_t{16} << 20;
 
 bool is_printable_ascii(char32_t c) noexcept {
@@ -329,15 +325,15 @@ std::optional<std::string> pick_full_name(std::span<const NameRecord> records) {
   return full_name;
 }
 
-std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+std::vector<NameRecord> us_english_records(std::span<const NameRecord> records) {
   std::vector<NameRecord> english;
   std::copy_if(records.begin(), records.end(), std::back_inserter(english),
-               [](const NameRecord& r) {
-                 const bool full_name = r.name_id == FULL_NAME_ID || r.name_id == FAMILY_NAME_ID ||
-                                        r.name_id == TYPOGRAPHIC_FAMILY_NAME_ID;
-                 return full_name && r.platform_id == 3 && r.language_id == 0x0409;
-               });
-  return pick_full_name(english);
+               [](const NameRecord& r) { return r.platform_id == 3 && r.language_id == 0x0409; });
+  return english;
+}
+
+std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+  return pick_full_name(us_english_records(records));
 }
 
 FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,

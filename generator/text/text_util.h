@@ -24,4 +24,7 @@ struct Utf8Step {
 };
 Utf8Step next_utf8(std::string_view text) noexcept;
 
+// Appends the UTF-8 form of a code point that is no surrogate and at most U+10FFFF.
+void append_utf8(std::string& out, char32_t c);
+
 }  // namespace generate_font_previews

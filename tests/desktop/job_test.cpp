@@ -228,7 +228,7 @@ struct Gate {
 // Renders through a gate, so a test can stop the job while a chosen font is in hand.
 struct GatedRender : Gate {
   RenderFn fn() {
-    return [this](const fs::path&, const fs::path& out) {
+    return [this](const fs::path&, const fs::path& out, const fs::path&) {
       pass();
       write_small_jpeg(out);
     };
@@ -321,7 +321,7 @@ std::vector<fs::path> numbered_fonts(const fs::path& folder, int count) {
 }
 
 RenderFn numbered_pages() {
-  return [](const fs::path& font, const fs::path& out) {
+  return [](const fs::path& font, const fs::path& out, const fs::path&) {
     write_small_jpeg(out, 20 + std::stoi(font.stem().string()));
   };
 }
@@ -335,9 +335,10 @@ TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last
   // second page waits until the first thumbnail is being made.
   Gate gate;
   gate.hold_at = 1;
-  app().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out) {
+  app().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out,
+                                                    const fs::path& input_root) {
     if (font.stem() == "02") gate.wait_until_holding();
-    render(font, out);
+    render(font, out, input_root);
   };
   std::mutex made_mutex;
   std::vector<fs::path> made;

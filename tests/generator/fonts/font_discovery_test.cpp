@@ -168,6 +168,32 @@ TEST(relative_output, maps_fonts_to_jpg_paths) {
   EXPECT_EQ(gfp::relative_output("/f/楷体/A.ttf", "/f", "/f"), fs::path("/f/楷体/A.JPG"));
 }
 
+TEST(font_path_below, names_the_font_below_its_input_folder_with_slashes) {
+  struct Case {
+    const char* label;
+    fs::path font;
+    fs::path root;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"mirrors sub-folders", fs::path(u8"in/楷体/子目录/A.ttf"), "in", "楷体/子目录/A.ttf"},
+      {"outside input: name only", "elsewhere/x.otf", "in", "x.otf"},
+      {"no input folder: name only", "/abs/in/d/x.ttf", "", "x.ttf"},
+      {"root with a trailing slash", "/abs/in/d/x.ttf", "/abs/in/", "d/x.ttf"},
+      {"dot components ignored", "in/./d/x.ttf", "./in", "d/x.ttf"},
+#ifdef _WIN32
+      {"backslashes become slashes", fs::path(u8"C:\\字体\\d\\x.ttf"), fs::path(u8"C:\\字体"),
+       "d/x.ttf"},
+#else
+      {"a byte that is no UTF-8 shows as ?", "in/d/\xff.ttf", "in", "d/?.ttf"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(gfp::font_path_below(c.font, c.root), c.want);
+  }
+}
+
 TEST(name_filter, matches_lower_cased_key_in_name_or_path) {
   struct Case {
     const char8_t* font;

@@ -15,6 +15,7 @@
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_recode.h"
 #include "jpeg/thumbnail.h"
+#include "jpeg/xmp_packet.h"
 #include "page/preview_page.h"
 #include "sample_pictures.h"
 #include "test_support.h"
@@ -272,6 +273,44 @@ TEST(encode_jpeg, pages_decode_close_to_the_canvas_and_equal_to_the_reference) {
     const RgbImage decoded_reference = gfp::decode_jpeg(reference.data(), reference.size());
     EXPECT_TRUE(decoded.pixels == decoded_reference.pixels);
   }
+}
+
+TEST(encode_jpeg, metadata_is_one_segment_after_jfif_and_changes_nothing_else) {
+  const std::string packet =
+      "<?xpacket begin=\"\xEF\xBB\xBF\"?>楷体 \xFF\xD9\xFF\xDA<?xpacket end=\"w\"?>";
+  const std::string most(gfp::MAX_XMP_PACKET, 'x');
+  for (const Picture& p : {Picture{"real page", [] { return gfp::draw_page(sp::CJK_FONT); }},
+                           Picture{"noise", [] { return sp::noise(37, 21, 4); }}}) {
+    const RgbImage image = p.make();
+    const std::vector<unsigned char> plain = gfp::encode_jpeg(image);
+    for (const std::string& xmp : {packet, most}) {
+      SCOPED_TRACE(p.label + ", packet of " + std::to_string(xmp.size()) + " bytes");
+      const std::vector<unsigned char> jpg = gfp::encode_jpeg(image, HuffmanTables::optimal, xmp);
+      EXPECT_TRUE(jpg == gfp::encode_jpeg(image, HuffmanTables::libjpeg_optimize, xmp));
+      // Re-optimising the tables finds nothing to change.
+      EXPECT_TRUE(gfp::recode_with_optimal_tables(jpg) == jpg);
+
+      // SOI, the 18-byte JFIF segment, then the APP1 segment: the identifier and the packet.
+      ASSERT_GT(jpg.size(), 24 + gfp::XMP_APP1_ID.size() + xmp.size());
+      ASSERT_EQ(jpg[2], 0xFF);
+      ASSERT_EQ(jpg[3], 0xE0);
+      const std::size_t app1 = 4 + (jpg[4] << 8 | jpg[5]);
+      ASSERT_EQ(jpg[app1], 0xFF);
+      ASSERT_EQ(jpg[app1 + 1], 0xE1);
+      const std::size_t length = jpg[app1 + 2] << 8 | jpg[app1 + 3];
+      EXPECT_EQ(length, 2 + gfp::XMP_APP1_ID.size() + xmp.size());
+      const std::string payload(jpg.begin() + static_cast<long>(app1 + 4),
+                                jpg.begin() + static_cast<long>(app1 + 2 + length));
+      EXPECT_EQ(payload, std::string(gfp::XMP_APP1_ID) + xmp);
+      // Without that segment the file is the one written without metadata.
+      std::vector<unsigned char> stripped(jpg.begin(), jpg.begin() + static_cast<long>(app1));
+      stripped.insert(stripped.end(), jpg.begin() + static_cast<long>(app1 + 2 + length),
+                      jpg.end());
+      EXPECT_TRUE(stripped == plain);
+    }
+  }
+  EXPECT_THROW(gfp::encode_jpeg(sp::noise(8, 8, 1), HuffmanTables::optimal, most + 'x'),
+               gfp::PreviewError);
 }
 
 TEST(encode_jpeg, empty_picture_fails_with_a_message) {

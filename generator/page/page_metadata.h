@@ -1,0 +1,47 @@
+// What a page's JPG says about its font, gathered from what the page reads anyway: its naming
+// records, its header texts, the font file's place and size.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "generate_font_previews.h"
+#include "jpeg/xmp_packet.h"
+#include "names/font_meta.h"
+
+namespace generate_font_previews {
+
+// The metadata of the page of a font whose naming records and header texts are given: the
+// page's name as title, the US English full name beside it where that differs, version and
+// outline kind as description, family and style words as keywords (both in the page's choice of
+// language and in US English), and the font file's path below input_root and its size.
+PageMetadata page_metadata(std::span<const NameRecord> records, const FontMeta& meta,
+                           const std::filesystem::path& font_path,
+                           const std::filesystem::path& input_root, std::uint64_t font_size);
+
+// What the font's own tables say about its design, as far as keywords go.
+struct DesignFacts {
+  int weight_class = 0;  // OS/2 usWeightClass, 0 when unknown
+  bool monospace = false;
+  bool variable = false;
+  bool colour = false;                    // colour glyphs of any kind
+  std::vector<std::string> covered_sets;  // names of the character sets the font covers
+};
+
+// Keywords for the facts: the weight's name from the OpenType weight classes ("Thin" …
+// "Black", by the nearest hundred), "Monospace", "Variable", "Colour" and the covered sets.
+std::vector<std::string> design_keywords(const DesignFacts& facts);
+
+// The design facts of face `index`. The one place where the font-facts reader joins the page's
+// metadata: until it does, no font has any, and keywords come from the names alone.
+DesignFacts read_design_facts(const std::filesystem::path& font_path, int index);
+
+// Adds the words to the keywords, passing over empty ones and any that are already there in
+// some letter case.
+void add_keywords(PageMetadata& metadata, std::span<const std::string> words);
+
+}  // namespace generate_font_previews
