@@ -93,10 +93,16 @@ std::vector<std::string> design_keywords(const DesignFacts& facts) {
   return words;
 }
 
-DesignFacts read_design_facts(const std::filesystem::path&, int) {
-  // To be filled from read_font_facts(font_path, index) and charset_coverage once the
-  // font-facts reader is part of the build.
-  return {};
+DesignFacts design_facts(const FontFacts& facts) {
+  DesignFacts design;
+  design.weight_class = facts.weight_class;
+  design.monospace = facts.monospace;
+  design.variable = !facts.axes.empty();
+  design.colour = !facts.colour.empty();
+  for (const CharsetCoverage& set : charset_coverage(facts.code_points)) {
+    if (set.total > 0 && set.covered == set.total) design.covered_sets.emplace_back(set.id);
+  }
+  return design;
 }
 
 }  // namespace generate_font_previews

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/font_facts.h"
 #include "generate_font_previews.h"
 #include "jpeg/xmp_packet.h"
 #include "names/font_meta.h"
@@ -36,9 +37,8 @@ struct DesignFacts {
 // "Black", by the nearest hundred), "Monospace", "Variable", "Colour" and the covered sets.
 std::vector<std::string> design_keywords(const DesignFacts& facts);
 
-// The design facts of face `index`. The one place where the font-facts reader joins the page's
-// metadata: until it does, no font has any, and keywords come from the names alone.
-DesignFacts read_design_facts(const std::filesystem::path& font_path, int index);
+// The design facts among a font's facts: the character sets it covers whole, by their ids.
+DesignFacts design_facts(const FontFacts& facts);
 
 // Adds the words to the keywords, passing over empty ones and any that are already there in
 // some letter case.

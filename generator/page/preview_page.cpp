@@ -162,20 +162,32 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
 
 namespace {
 
-// What a page reads from the font file before drawing: its naming records, header texts and size.
+// What a page reads from the font file before drawing: its naming records, header texts and
+// size, and for its metadata the design facts.
 struct FontNames {
   std::vector<NameRecord> records;
   FontMeta meta;
   std::uint64_t file_size = 0;
+  DesignFacts design;
 };
 
-FontNames read_font_names(const std::filesystem::path& font_path, int index) {
+enum class WithFacts { no, yes };
+
+FontNames read_font_names(const std::filesystem::path& font_path, int index,
+                          WithFacts with_facts = WithFacts::no) {
   const TtFont font_file = open_ttfont(font_path, index);
   check_table_sizes(font_file, font_path);
   FontNames names;
   names.records = name_records(font_file);
   names.meta = font_meta_of(font_file, names.records, font_path);
   names.file_size = font_file.file.size();
+  if (with_facts == WithFacts::yes) {
+    // Keywords are a bonus: a font whose facts cannot be read still gets its page.
+    try {
+      names.design = design_facts(font_facts_of(font_file, names.records, font_path, index));
+    } catch (const PreviewError&) {
+    }
+  }
   return names;
 }
 
@@ -249,10 +261,10 @@ void render_preview(const std::filesystem::path& font_path,
   std::string xmp;
   {
     // The naming records go before drawing: a hostile table can hold megabytes of them.
-    FontNames names = read_font_names(font_path, index);
+    FontNames names = read_font_names(font_path, index, WithFacts::yes);
     PageMetadata metadata =
         page_metadata(names.records, names.meta, font_path, input_root, names.file_size);
-    add_keywords(metadata, design_keywords(read_design_facts(font_path, index)));
+    add_keywords(metadata, design_keywords(names.design));
     xmp = xmp_packet(metadata);
     meta = std::move(names.meta);
   }

@@ -10,6 +10,8 @@ namespace test_support {
 // Written out whole, so that a path reads the same on every system.
 inline const std::filesystem::path SYSTEM_FONTS = "/usr/share/fonts";
 inline const std::filesystem::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const std::filesystem::path DEJAVU_SANS_MONO_BOLD =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 inline const std::filesystem::path DEJAVU_SERIF =
     "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 inline const std::filesystem::path FREE_SANS_OTF =

@@ -143,5 +143,23 @@ TEST(render_preview, writes_the_font_names_path_and_size_into_the_picture) {
   }
 }
 
+// The keywords a search finds a font by that its names need not hold: weight, spacing and the
+// character sets the font covers whole.
+TEST(render_preview, keywords_carry_the_font_tables_facts) {
+  const test_support::TempFolder dir("xmp_facts");
+  const fs::path out = dir / "mono.JPG";
+  render_preview(test_support::DEJAVU_SANS_MONO_BOLD, out);
+  std::vector<std::string> keywords;
+  const std::string packet = packet_of(out);
+  for (std::size_t at = packet.find("<rdf:Bag>"), end = packet.find("</rdf:Bag>", at);
+       (at = packet.find("<rdf:li>", at)) < end; at += 8) {
+    keywords.push_back(element_text(packet.substr(at), "<rdf:li>"));
+  }
+  EXPECT_THAT(keywords,
+              ::testing::IsSupersetOf({"Bold", "Monospace", "latin", "greek", "cyrillic"}));
+  EXPECT_THAT(keywords, ::testing::Not(::testing::Contains("Variable")));
+  EXPECT_THAT(keywords, ::testing::Not(::testing::Contains("gb2312")));
+}
+
 }  // namespace
 }  // namespace generate_font_previews
