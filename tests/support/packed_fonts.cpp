@@ -173,8 +173,7 @@ Bytes png_bytes(int width, int height, std::span<const Rgba> pixels) {
   return out;
 }
 
-SfntTables colour_bitmap_font(const Bytes& png, int width, int height, int ppem) {
-  SfntTables font = read_sfnt(DEJAVU_SANS);
+SfntTables colour_bitmap_font(SfntTables font, const Bytes& png, int width, int height, int ppem) {
   font.drop_table("glyf");
   font.drop_table("loca");
 

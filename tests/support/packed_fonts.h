@@ -22,9 +22,9 @@ struct Rgba {
 // A PNG file of width x height RGBA pixels, given row by row from the top.
 Bytes png_bytes(int width, int height, std::span<const Rgba> pixels);
 
-// A font with no outlines: DejaVu Sans's tables without glyf and loca, and one colour bitmap
-// strike (CBLC/CBDT) at `ppem` pixels per em holding glyph 1 as the PNG picture, which is
-// width x height pixels.
-SfntTables colour_bitmap_font(const Bytes& png, int width, int height, int ppem);
+// A font with no outlines: the font's tables without glyf and loca, and one colour bitmap strike
+// (CBLC/CBDT) at `ppem` pixels per em holding glyph 1 as the PNG picture, which is width x height
+// pixels.
+SfntTables colour_bitmap_font(SfntTables font, const Bytes& png, int width, int height, int ppem);
 
 }  // namespace test_fonts

@@ -50,7 +50,8 @@ TEST(font_formats, a_png_strike_glyph_loads_as_premultiplied_bgra) {
   };
   const gfp::fs::path path = dir / "colour.ttf";
   test_fonts::write_sfnt(
-      path, test_fonts::colour_bitmap_font(test_fonts::png_bytes(4, 2, picture), 4, 2, 16));
+      path, test_fonts::colour_bitmap_font(test_fonts::read_sfnt(test_support::DEJAVU_SANS),
+                                           test_fonts::png_bytes(4, 2, picture), 4, 2, 16));
 
   const gfp::FtLibrary library = gfp::new_ft_library();
   const gfp::FontFace font = gfp::open_face(library.get(), path, 0);
