@@ -1,6 +1,6 @@
 // Writes the seed inputs of the fuzz targets from the test fixtures' font builders: small fonts
-// of each kind, naming tables in every encoding the reader knows, and small JPEG files coded
-// with the standard's tables and with optimal ones.
+// of each kind (packed ones too), naming tables in every encoding the reader knows, and small JPEG
+// files coded with the standard's tables and with optimal ones.
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +9,7 @@
 
 #include "jpeg/jpeg_writer.h"
 #include "names/font_meta.h"
+#include "packed_fonts.h"
 #include "small_fonts.h"
 
 namespace fs = std::filesystem;
@@ -77,10 +78,16 @@ int main(int argc, char** argv) {
   test_fonts::SfntTables cff = test_fonts::cff_font(charstrings, all);
   cff.set_table("name", name_table);
   const std::vector<test_fonts::SfntTables> both = {truetype, cff};
+  const test_fonts::Rgba red = {255, 0, 0, 255}, clear = {0, 0, 0, 0};
+  const std::vector<test_fonts::Rgba> pixels = {red, clear, clear, red};
+  const test_fonts::SfntTables colour =
+      test_fonts::colour_bitmap_font(truetype, test_fonts::png_bytes(2, 2, pixels), 2, 2, 12);
   for (const char* target : {"font_meta", "page"}) {
     seed(out / target, "truetype.ttf", test_fonts::sfnt_bytes(truetype));
     seed(out / target, "cff.otf", test_fonts::sfnt_bytes(cff));
     seed(out / target, "woff.woff", test_fonts::woff_bytes(truetype));
+    seed(out / target, "woff2.woff2", test_fonts::woff2_bytes(truetype));
+    seed(out / target, "colour-bitmap.ttf", test_fonts::sfnt_bytes(colour));
     seed(out / target, "collection.ttc", test_fonts::collection_bytes(both));
   }
 

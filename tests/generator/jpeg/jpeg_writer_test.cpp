@@ -279,8 +279,9 @@ TEST(encode_jpeg, metadata_is_one_segment_after_jfif_and_changes_nothing_else) {
   const std::string packet =
       "<?xpacket begin=\"\xEF\xBB\xBF\"?>楷体 \xFF\xD9\xFF\xDA<?xpacket end=\"w\"?>";
   const std::string most(gfp::MAX_XMP_PACKET, 'x');
-  for (const Picture& p : {Picture{"real page", [] { return gfp::draw_page(test_support::NOTO_CJK); }},
-                           Picture{"noise", [] { return sp::noise(37, 21, 4); }}}) {
+  for (const Picture& p :
+       {Picture{"real page", [] { return gfp::draw_page(test_support::NOTO_CJK); }},
+        Picture{"noise", [] { return sp::noise(37, 21, 4); }}}) {
     const RgbImage image = p.make();
     const std::vector<unsigned char> plain = gfp::encode_jpeg(image);
     for (const std::string& xmp : {packet, most}) {
