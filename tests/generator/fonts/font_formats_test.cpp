@@ -24,7 +24,7 @@ TEST(font_formats, a_woff2_font_draws_the_page_of_the_font_it_packs) {
   };
   const Case cases[] = {
       {"TrueType outlines", test_support::DEJAVU_SANS, "DejaVu Sans.ttf"},
-      {"CFF outlines", test_fonts::FREE_SANS_OTF, "FreeSans.otf"},
+      {"CFF outlines", test_support::FREE_SANS_OTF, "FreeSans.otf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
