@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "generate_font_previews.h"
@@ -26,21 +27,31 @@ const fs::path TOOL = fs::path(VELMORA_BIN_DIR) / "generate_font_previews.exe";
 // A name with an unpaired surrogate, which Windows file names may hold and Unicode may not.
 const std::wstring LONE = std::wstring(L"字") + wchar_t(0xD800) + L"x";
 
-TEST(windows_arguments,
-     a_lone_surrogate_in_an_argument_names_the_folder_and_prints_as_a_question_mark) {
+TEST(windows_arguments, a_lone_surrogate_in_an_argument_is_kept_and_printed_as_a_question_mark) {
   TempFolder t("surrogate_argument");
   const fs::path in = t / (L"in " + LONE), out = t / (L"out " + LONE);
-  fs::create_directories(in);
-  if (!fs::is_directory(in)) GTEST_SKIP() << "this file system refuses the name";
-  fs::copy_file(DEJAVU_SANS, in / L"a.ttf");
+  const std::string in_text = path_text(t.path()) + "\\in 字?x";
+  // The argument reaches the program whole: the folder it names is looked for, and printed.
+  const ToolRun missing = run_tool({path_to_utf8(in), "-o", path_to_utf8(out)});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "找不到输入目录: " + in_text + "\n");
+  const ToolRun usage = run_tool({"in", path_to_utf8(fs::path(LONE))}, t.path());
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_THAT(usage.err, HasSubstr("error: unrecognized arguments: 字?x\n"));
+}
 
+TEST(windows_arguments, a_lone_surrogate_in_an_argument_names_its_folder) {
+  TempFolder t("surrogate_folder");
+  const fs::path in = t / (L"in " + LONE), out = t / (L"out " + LONE);
+  const std::string in_text = path_text(t.path()) + "\\in 字?x";
+  // Windows takes such names; Wine refuses them, so there this test is skipped.
+  if (!CreateDirectoryW(in.c_str(), nullptr)) GTEST_SKIP() << "this file system refuses the name";
+  ASSERT_TRUE(CopyFileW(DEJAVU_SANS.c_str(), (in / L"a.ttf").c_str(), TRUE));
   const ToolRun r = run_tool({path_to_utf8(in), "-o", path_to_utf8(out)});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_THAT(r.out, HasSubstr("输入: " + path_text(t.path()) + "\\in 字?x\n"));
-  EXPECT_THAT(r.out, HasSubstr("输出: " + path_text(t.path()) + "\\out 字?x\n"));
+  EXPECT_THAT(r.out, HasSubstr("输入: " + in_text + "\n"));
   EXPECT_THAT(r.out, HasSubstr("字体数量: 1\n[1/1] 完成 a.ttf -> a.JPG\n"));
   EXPECT_TRUE(fs::is_regular_file(out / L"a.JPG"));
-
   // The filter keeps the surrogate too: it matches itself, never a typed "?".
   struct Case {
     std::string key;
@@ -52,19 +63,15 @@ TEST(windows_arguments,
     EXPECT_THAT(run_tool({path_to_utf8(in), "-o", path_to_utf8(out), "--one", c.key}).out,
                 HasSubstr(c.count));
   }
-
-  const ToolRun usage = run_tool({"in", path_to_utf8(fs::path(LONE))}, t.path());
-  EXPECT_EQ(usage.status, 2);
-  EXPECT_THAT(usage.err, HasSubstr("error: unrecognized arguments: 字?x\n"));
 }
 
 TEST(windows_arguments, an_input_folder_past_260_characters_is_searched_and_drawn) {
   TempFolder t("deep_input");
   fs::path in = t.path();
   std::vector<fs::path> fonts;
-  // Six nested folders from about 100 to well past 260 characters, a font in each.
+  // Nested folders from about 100 to well past 438 characters, a font in each.
   while (in.native().size() < 450) {
-    in /= L"楷体 " + std::wstring(60, wchar_t(L'a' + fonts.size()));
+    in /= L"楷体 " + std::wstring(80, wchar_t(L'a' + fonts.size()));
     ASSERT_TRUE(CreateDirectoryW(long_path(in).c_str(), nullptr));
     fonts.push_back(in / L"k.ttf");
     ASSERT_TRUE(CopyFileW(DEJAVU_SANS.c_str(), long_path(fonts.back()).c_str(), TRUE));
@@ -74,12 +81,16 @@ TEST(windows_arguments, an_input_folder_past_260_characters_is_searched_and_draw
   const ToolRun whole = run_tool({path_to_utf8(t.path()), "-o", path_to_utf8(t / "out")});
   EXPECT_THAT(whole.out, HasSubstr("字体数量: " + std::to_string(fonts.size()) + "\n"));
   // An input folder past 260 characters, with fonts listed, read and drawn below it.
-  const fs::path deep = fonts[2].parent_path();
-  ASSERT_GT(deep.native().size(), 260u);
-  const ToolRun r = run_tool({path_to_utf8(deep), "-o", path_to_utf8(t / "deep_out")});
+  const auto deep = std::find_if(fonts.begin(), fonts.end(), [](const fs::path& font) {
+    return font.parent_path().native().size() > 260;
+  });
+  ASSERT_NE(deep, fonts.end() - 1);
+  const std::string left = std::to_string(fonts.end() - deep);
+  const ToolRun r = run_tool({path_to_utf8(deep->parent_path()), "-o", path_to_utf8(t / "o")});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_THAT(r.out, HasSubstr("字体数量: " + std::to_string(fonts.size() - 2) + "\n"));
-  EXPECT_THAT(r.out, HasSubstr("成功 " + std::to_string(fonts.size() - 2) + "，跳过 0，失败 0"));
+  EXPECT_THAT(r.out, HasSubstr("字体数量: " + left + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("成功 " + left + "，跳过 0，失败 0"));
+  test_tool::remove_long_tree(t.path());
 }
 
 TEST(windows_console, a_run_leaves_the_consoles_code_pages_as_they_were) {

@@ -37,6 +37,12 @@ pid_t start_tool(const std::vector<std::string>& args, const std::filesystem::pa
 int wait_status(pid_t child);
 #endif
 
+#ifdef _WIN32
+// Removes a folder and everything under it at any depth, past the 260 characters where the C++
+// library's own removal stops.
+void remove_long_tree(const std::filesystem::path& dir);
+#endif
+
 // A whole file's bytes; empty when it cannot be read.
 std::string read_text(const std::filesystem::path& p);
 

@@ -13,6 +13,7 @@
 #include "generate_font_previews.h"
 #include "platform/folder_listing.h"
 #include "platform/windows_path.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace generate_font_previews {
@@ -34,17 +35,6 @@ bool make_file(const fs::path& p) {
   const bool ok = WriteFile(h, "x", 1, &written, nullptr);
   CloseHandle(h);
   return ok;
-}
-
-void remove_deep(const fs::path& dir) {
-  for (const FolderEntry& entry : list_folder(dir)) {
-    if (entry.kind == EntryKind::folder) {
-      remove_deep(entry.path);
-    } else {
-      DeleteFileW(long_path(entry.path).c_str());
-    }
-  }
-  RemoveDirectoryW(long_path(dir).c_str());
 }
 
 TEST(windows_folders, fonts_are_found_in_folders_past_260_and_1000_characters) {
@@ -76,7 +66,7 @@ TEST(windows_folders, fonts_are_found_in_folders_past_260_and_1000_characters) {
   fs::path spelled =
       deep_root.parent_path() / L".." / deep_root.parent_path().filename() / deep_root.filename();
   EXPECT_EQ(iter_font_files(fs::path(spelled.generic_wstring())).size(), want.size() - 6);
-  remove_deep(t.path() / want.front().parent_path().filename());
+  test_tool::remove_long_tree(t.path());
 }
 
 TEST(windows_folders, a_folder_is_known_by_its_volume_and_file_index_however_it_is_named) {
@@ -125,6 +115,21 @@ TEST(windows_folders, long_paths_take_names_as_written) {
   }
   // A relative path is made absolute against the current folder.
   EXPECT_EQ(long_path(L"a.ttf"), long_path(fs::current_path() / L"a.ttf"));
+}
+
+TEST(windows_folders, names_with_lone_surrogates_survive_the_trip_through_utf8) {
+  // Wine refuses such names on disk, so their way to the file system is tested as text.
+  const std::wstring names[] = {
+      std::wstring(1, wchar_t(0xD800)), std::wstring(L"a") + wchar_t(0xDFFF) + L"b",
+      std::wstring(L"x") + wchar_t(0xDBFF) + wchar_t(0xD800), L"\u5b57 \U00020000 ok"};
+  for (const std::wstring& name : names) {
+    const fs::path path = fs::path(L"C:\\fonts") / name;
+    SCOPED_TRACE(path_text(path));
+    EXPECT_EQ(path_from_utf8(path_to_utf8(path)).native(), path.native());
+    // Printed, each lone surrogate is one "?".
+    EXPECT_EQ(printable_text(path_to_utf8(path)), path_text(path));
+  }
+  EXPECT_EQ(path_text(fs::path(names[1])), "a?b");
 }
 
 }  // namespace
