@@ -52,7 +52,7 @@ fs::path expand_user(const std::string& arg) {
   const std::optional<std::string> expanded = expand_home(arg, [](const std::string& user) {
     return user.empty() ? home_folder() : user_home_folder(user);
   });
-  if (!expanded) throw PreviewError("无法确定用户主目录: " + sanitize_utf8(arg));
+  if (!expanded) throw PreviewError("无法确定用户主目录: " + printable_text(arg));
   return path_from_utf8(*expanded);
 }
 

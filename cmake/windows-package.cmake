@@ -5,7 +5,8 @@
 # entries; the settings under %LOCALAPPDATA%\Velmora are the user's and stay.
 
 # Licences of what the folder ships: Debian's copyright files for the very sources built, the
-# LGPL text under which the Qt DLLs come, and the MPL text for Graphite2.
+# LGPL text under which the Qt DLLs come with the change made to Qt, and the MPL text for
+# Graphite2.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/third-party.txt DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(velmora_licences
     Qt libqt6core6 FreeType libfreetype6 HarfBuzz libharfbuzz0b libjpeg-turbo libjpeg62-turbo
@@ -18,6 +19,9 @@ while(velmora_licences)
 endwhile()
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses
         RENAME LGPL-3.txt)
+# The one change made to Qt for this build, as the LGPL asks: the patch itself, beside its licence.
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/windows/qt-directwrite-needs-direct2d.patch
+        DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses
         RENAME GPL-3.txt)
 # Graphite2 is linked in under the Mozilla Public License 1.1, one of the three it offers.
@@ -51,4 +55,5 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN Velmora.exe)
 
+include(${CMAKE_CURRENT_LIST_DIR}/nsis_template.cmake)
 include(CPack)

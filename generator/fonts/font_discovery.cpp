@@ -6,7 +6,6 @@
 #include <numeric>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -80,7 +79,7 @@ std::string lower_key_text(std::string_view bytes) {
   return key;
 }
 
-std::string font_sort_key(const fs::path& p) { return lower_key_text(key_text(p)); }
+std::string font_sort_key(const fs::path& p) { return lower_key_text(path_to_utf8(p)); }
 
 // The font's place below input_root, or its file name alone when it lies elsewhere.
 fs::path path_below(const fs::path& src, const fs::path& input_root) {
@@ -122,32 +121,23 @@ bool name_filter_keeps(const fs::path& font, std::string_view lower_key) {
          font_sort_key(font).find(lower_key) != std::string::npos;
 }
 
-std::vector<fs::path> iter_font_files(const fs::path& root) {
+std::vector<fs::path> iter_font_files(const fs::path& root) { return find_font_files(root, {}); }
+
+std::vector<fs::path> find_font_files(const fs::path& root, const FolderReader& reader) {
   std::vector<fs::path> found;
   std::set<FolderId> visited;
   std::vector<fs::path> pending{root};
-  if (auto id = folder_id(root)) visited.insert(*id);
+  if (auto id = reader.identity(root)) visited.insert(*id);
   while (!pending.empty()) {
     const fs::path dir = std::move(pending.back());
     pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
     std::vector<fs::path> sub_folders;
-    // A folder that cannot be listed is passed over; what was listed before an error is kept.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      const fs::directory_entry& entry = *it;
-      std::error_code type_ec;
-      const fs::file_status own = entry.symlink_status(type_ec);
-      if (type_ec) continue;
-      if (fs::is_directory(own)) {
-        const auto id = folder_id(entry.path());
-        if (!id || visited.insert(*id).second) sub_folders.push_back(entry.path());
-        continue;
-      }
-      // A link counts by what it points to: a link to a font file is kept, a dangling one is not.
-      const fs::file_status target = fs::is_symlink(own) ? entry.status(type_ec) : own;
-      if (!type_ec && fs::is_regular_file(target) && has_font_extension(entry.path())) {
-        found.push_back(entry.path());
+    for (FolderEntry& entry : reader.list(dir)) {
+      if (entry.kind == EntryKind::file) {
+        if (has_font_extension(entry.path)) found.push_back(std::move(entry.path));
+      } else if (!entry.id || visited.insert(*entry.id).second) {
+        // A folder met again through a mount point or a junction is not searched twice.
+        sub_folders.push_back(std::move(entry.path));
       }
     }
     // Sub-folders are walked depth first in listing order; pending is a stack.

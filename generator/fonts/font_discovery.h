@@ -3,8 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/folder_listing.h"
 
 namespace generate_font_previews {
 
@@ -31,5 +36,17 @@ std::string font_path_below(const std::filesystem::path& font,
 // The key fonts are sorted by: the full path text, lower-cased; compared byte-wise, which for
 // UTF-8 is code point order.
 std::string font_sort_key(const std::filesystem::path& p);
+
+// How the walk reads folders: the system's own listing in production, a made-up tree in tests.
+struct FolderReader {
+  std::function<std::vector<FolderEntry>(const std::filesystem::path&)> list = list_folder;
+  std::function<std::optional<FolderId>(const std::filesystem::path&)> identity = folder_id;
+};
+
+// iter_font_files over the folders that reader gives: every font file under root at every
+// depth, each folder searched once however many mount points or junctions lead to it, sorted
+// by font_sort_key.
+std::vector<std::filesystem::path> find_font_files(const std::filesystem::path& root,
+                                                   const FolderReader& reader);
 
 }  // namespace generate_font_previews

@@ -39,6 +39,12 @@ pid_t start_tool(const std::vector<std::string>& args, const std::filesystem::pa
 int wait_status(pid_t child);
 #endif
 
+#ifdef _WIN32
+// Removes a folder and everything under it at any depth, past the 260 characters where the C++
+// library's own removal stops.
+void remove_long_tree(const std::filesystem::path& dir);
+#endif
+
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();
 

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "page/preview_page.h"
+#include "platform/folder_listing.h"
+#include "platform/windows_path.h"
 #include "platform/windows_text.h"
 #include "test_platform.h"
 
@@ -91,6 +93,18 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
   r.out = test_support::read_bytes(out_file);
   r.err = test_support::read_bytes(err_file);
   return r;
+}
+
+void remove_long_tree(const std::filesystem::path& dir) {
+  using namespace generate_font_previews;
+  for (const FolderEntry& entry : list_folder(dir)) {
+    if (entry.kind == EntryKind::folder) {
+      remove_long_tree(entry.path);
+    } else {
+      DeleteFileW(long_path(entry.path).c_str());
+    }
+  }
+  RemoveDirectoryW(long_path(dir).c_str());
 }
 
 std::string missing_file_text() {
