@@ -62,7 +62,7 @@ fs::path expand_user(const std::string& arg) {
   const std::optional<std::string> expanded = expand_home(arg, [](const std::string& user) {
     return user.empty() ? home_folder() : user_home_folder(user);
   });
-  if (!expanded) throw PreviewError("无法确定用户主目录: " + sanitize_utf8(arg));
+  if (!expanded) throw PreviewError("无法确定用户主目录: " + printable_text(arg));
   return path_from_utf8(*expanded);
 }
 
@@ -127,7 +127,7 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     const BatchCounts counts = run_batch(
         fonts, input_root, output_root, a.force, a.jobs, out, err, a.faces ? font_pages : PagesFn(),
         [&](const fs::path& font, const FacePage& page, const fs::path& jpg) {
-          render_preview(font, jpg, page.face, page.instance);
+          render_preview(font, jpg, page.face, page.instance, input_root);
           if (a.catalog) {
             std::lock_guard lock(drawn_mutex);
             drawn.push_back({font, page});

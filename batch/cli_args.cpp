@@ -448,7 +448,7 @@ ParsedArgs parse_args(std::span<const std::string> args, std::ostream& out, std:
       throw PreviewError("unrecognized arguments: " + list);
     }
   } catch (const PreviewError& e) {
-    err << format_usage(width) << PROG << ": error: " << sanitize_utf8(e.what()) << '\n'
+    err << format_usage(width) << PROG << ": error: " << printable_text(e.what()) << '\n'
         << std::flush;
     parsed.exit_status = EXIT_USAGE;
   }

@@ -57,9 +57,11 @@ struct FontMeta {
 FontMeta read_font_meta(const fs::path& path, int index = 0, int instance = 0);
 
 // Draws the preview page of face `index` at named instance `instance` (0: the face's default)
-// and writes it to output_path as a JPG.
+// and writes it to output_path as a JPG whose XMP metadata names that face or instance: title,
+// description, keywords, and the font file's path below input_root (its file name alone without
+// an input folder) and its size.
 void render_preview(const fs::path& font_path, const fs::path& output_path, int index = 0,
-                    int instance = 0);
+                    int instance = 0, const fs::path& input_root = {});
 
 // One picture of a font file: a face of a collection (0 for a single font) at its default or
 // at one of its named instances.
@@ -199,9 +201,10 @@ std::string trim(std::string_view utf8);
 std::string to_lower(std::string_view utf8);
 
 // Text lower-cased with the full Unicode mapping, for sorting and filtering. A byte that is not
-// part of valid UTF-8 (file names are bytes off Windows) stands for the code point U+DC80 plus its
-// value, in UTF-8's three-byte form: it keeps its place among characters by that code point and
-// never matches a "?" or U+FFFD typed in a filter.
+// part of valid UTF-8 (file names are bytes off Windows; an unpaired surrogate of a Windows name
+// is three such bytes) stands for the code point U+DC80 plus its value, in UTF-8's three-byte form:
+// it keeps its place among characters by that code point and never matches a "?" or U+FFFD typed in
+// a filter.
 std::string lower_key_text(std::string_view bytes);
 
 // UTF-8 to code points; each byte of an invalid sequence becomes U+FFFD.
@@ -213,12 +216,23 @@ std::string u32_to_utf8(std::u32string_view text);
 // UTF-8 with every byte that is not part of a valid sequence replaced by "?".
 std::string sanitize_utf8(std::string_view bytes);
 
-// A path as UTF-8 text for messages, sorting and filtering; undecodable parts become "?".
+// A path as UTF-8 text for messages; what UTF-8 cannot carry becomes "?".
 std::string path_text(const fs::path& p);
 
-// A path from UTF-8 text (a typed folder, an argument already in UTF-8 on Windows); off
-// Windows the bytes are the file name's bytes, whatever they are.
+// Text in the form path_to_utf8 gives (a command-line argument) as UTF-8 for messages: a byte
+// that is not UTF-8 off Windows, and an unpaired surrogate on Windows, becomes "?".
+std::string printable_text(std::string_view text);
+
+// A path from UTF-8 text (a typed folder, a command-line argument); off Windows the bytes are
+// the file name's bytes, whatever they are. On Windows an unpaired surrogate in UTF-8's
+// three-byte form (as path_to_utf8 writes it) stays that surrogate in the name.
 fs::path path_from_utf8(std::string_view utf8);
+
+// The path as text that path_from_utf8 turns back into the same path, to sort, filter and pass
+// on, never to print (path_text is for that): off Windows its bytes as stored, which need not be
+// UTF-8; on Windows its UTF-8, with an unpaired surrogate kept in UTF-8's three-byte form
+// (generalised UTF-8, "WTF-8").
+std::string path_to_utf8(const fs::path& p);
 
 // ---- The system ------------------------------------------------------------------------------
 

@@ -76,17 +76,26 @@ std::vector<NamedInstance> named_instances(const TtFont& face) {
   const bool cff_only = !has_table(face, sfnt_tag("glyf")) && !has_table(face, sfnt_tag("CFF2")) &&
                         has_table(face, sfnt_tag("CFF "));
   if (!usable || cff_only) return {};
+  std::optional<std::uint64_t> weight_axis;
+  for (std::uint64_t a = 0; a < axis_count && !weight_axis; ++a) {
+    if (read_u32(table, static_cast<std::size_t>(axes_at + a * axis_size)) == sfnt_tag("wght")) {
+      weight_axis = a;
+    }
+  }
   std::vector<NamedInstance> instances;
   instances.reserve(instance_count);
   const std::uint64_t first = axes_at + axis_size * axis_count;
   for (std::uint64_t i = 0; i < instance_count; ++i) {
-    instances.push_back({static_cast<int>(i + 1),
-                         read_u16(table, static_cast<std::size_t>(first + i * instance_size))});
+    const auto at = static_cast<std::size_t>(first + i * instance_size);
+    std::optional<double> weight;
+    if (weight_axis) {
+      const auto fixed = static_cast<std::int32_t>(read_u32(table, at + 4 + 4 * *weight_axis));
+      weight = fixed / 65536.0;
+    }
+    instances.push_back({static_cast<int>(i + 1), read_u16(table, at), weight});
   }
   return instances;
 }
-
-namespace {
 
 std::optional<NamedInstance> listed_instance(const TtFont& face, int number) {
   const std::vector<NamedInstance> instances = named_instances(face);
@@ -94,18 +103,9 @@ std::optional<NamedInstance> listed_instance(const TtFont& face, int number) {
   return instances[static_cast<std::size_t>(number) - 1];
 }
 
-}  // namespace
-
 std::optional<std::string> instance_subfamily(std::span<const NameRecord> records,
                                               const NamedInstance& instance) {
   return pick_name(records, instance.subfamily_name_id);
-}
-
-std::optional<std::string> instance_subfamily(const TtFont& face,
-                                              std::span<const NameRecord> records, int number) {
-  const std::optional<NamedInstance> instance = listed_instance(face, number);
-  if (!instance) return std::nullopt;
-  return instance_subfamily(records, *instance);
 }
 
 std::string instance_display_name(const TtFont& face, std::span<const NameRecord> records,
@@ -121,14 +121,10 @@ std::string instance_display_name(const TtFont& face, std::span<const NameRecord
          instance_subfamily(records, *instance).value_or("#" + std::to_string(number));
 }
 
-std::optional<std::string> us_english_instance_name(const TtFont& face,
-                                                    std::span<const NameRecord> records,
-                                                    int number) {
-  const std::optional<NamedInstance> instance = listed_instance(face, number);
-  if (!instance) return std::nullopt;
-  std::vector<NameRecord> english;
-  std::copy_if(records.begin(), records.end(), std::back_inserter(english),
-               [](const NameRecord& r) { return r.platform_id == 3 && r.language_id == 0x0409; });
+std::optional<std::string> us_english_page_name(std::span<const NameRecord> records,
+                                                const std::optional<NamedInstance>& instance) {
+  if (!instance) return us_english_full_name(records);
+  const std::vector<NameRecord> english = us_english_records(records);
   const std::optional<std::string> family = family_name(english);
   const std::optional<std::string> subfamily = instance_subfamily(english, *instance);
   if (!family || !subfamily) return std::nullopt;

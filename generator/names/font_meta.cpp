@@ -63,16 +63,6 @@ constexpr std::uint32_t TAG_TTCF = sfnt_tag("ttcf");
 constexpr std::uint32_t TAG_NAME = sfnt_tag("name");
 constexpr std::uint32_t TAG_FVAR = sfnt_tag("fvar");
 
-// A tag as text, with "?" for bytes that are not printable ASCII.
-std::string tag_text(std::uint32_t tag) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const char c = static_cast<char>(tag >> shift);
-    text += c >= 0x20 && c < 0x7F ? c : '?';
-  }
-  return text;
-}
-
 // How messages name a table.
 std::string table_label(std::uint32_t tag) {
   return tag == TAG_NAME ? "naming table (name)" : tag_text(tag) + " table";
@@ -144,6 +134,15 @@ void read_through_freetype(TtFont& font, const fs::path& path, int index) {
 }
 
 }  // namespace
+
+std::string tag_text(std::uint32_t tag) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>(tag >> shift);
+    text += c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  return text;
+}
 
 std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
@@ -360,15 +359,15 @@ std::optional<std::string> pick_full_name(std::span<const NameRecord> records) {
   return full_name;
 }
 
-std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+std::vector<NameRecord> us_english_records(std::span<const NameRecord> records) {
   std::vector<NameRecord> english;
   std::copy_if(records.begin(), records.end(), std::back_inserter(english),
-               [](const NameRecord& r) {
-                 const bool full_name = r.name_id == FULL_NAME_ID || r.name_id == FAMILY_NAME_ID ||
-                                        r.name_id == TYPOGRAPHIC_FAMILY_NAME_ID;
-                 return full_name && r.platform_id == 3 && r.language_id == 0x0409;
-               });
-  return pick_full_name(english);
+               [](const NameRecord& r) { return r.platform_id == 3 && r.language_id == 0x0409; });
+  return english;
+}
+
+std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+  return pick_full_name(us_english_records(records));
 }
 
 FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,

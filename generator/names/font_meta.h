@@ -16,11 +16,13 @@
 
 namespace generate_font_previews {
 
-// The name IDs a page reads.
+// The name IDs the program reads.
 inline constexpr std::uint16_t FAMILY_NAME_ID = 1;
+inline constexpr std::uint16_t SUBFAMILY_NAME_ID = 2;
 inline constexpr std::uint16_t FULL_NAME_ID = 4;
 inline constexpr std::uint16_t VERSION_NAME_ID = 5;
 inline constexpr std::uint16_t TYPOGRAPHIC_FAMILY_NAME_ID = 16;
+inline constexpr std::uint16_t TYPOGRAPHIC_SUBFAMILY_NAME_ID = 17;
 
 // One record of a naming table as stored: its four IDs and its raw string bytes.
 struct NameRecord {
@@ -66,6 +68,9 @@ constexpr std::uint32_t sfnt_tag(const char (&tag)[5]) noexcept {
          (std::uint32_t(std::uint8_t(tag[2])) << 8) | std::uint8_t(tag[3]);
 }
 
+// A tag as text, with "?" for bytes that are not printable ASCII.
+std::string tag_text(std::uint32_t tag);
+
 // The bytes of the face's table with the tag, or nothing when the face has none. A table that
 // runs past the end of the file, or is longer than max_bytes, is a PreviewError.
 std::optional<std::vector<std::uint8_t>> read_table(const TtFont& font, std::uint32_t tag,
@@ -96,6 +101,9 @@ std::string outline_label(const TtFont& font);
 
 // The full name a page shows: the best of IDs 4, 1 and 16, in that order; or nothing.
 std::optional<std::string> pick_full_name(std::span<const NameRecord> records);
+
+// The Windows US-English records alone, in stored order.
+std::vector<NameRecord> us_english_records(std::span<const NameRecord> records);
 
 // The full name among the Windows US-English records alone, chosen the same way; or nothing.
 std::optional<std::string> us_english_full_name(std::span<const NameRecord> records);

@@ -1,8 +1,10 @@
 #include "page/preview_page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "names/font_meta.h"
 #include "page/page_budget.h"
 #include "page/page_memory.h"
+#include "page/page_metadata.h"
 #include "platform/ui_font.h"
 #include "text/text_util.h"
 
@@ -157,13 +160,45 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font) {
   return draw_page(meta, ui_font, ui_font, preview_font);
 }
 
-RgbImage draw_page(const std::filesystem::path& font_path, int index, int instance) {
+namespace {
+
+// What a page reads from the font file before drawing: its naming records, header texts and
+// size, the named instance it shows, and for its metadata the design facts.
+struct FontNames {
+  std::vector<NameRecord> records;
   FontMeta meta;
-  {
-    const TtFont font_file = open_ttfont(font_path, index);
-    check_table_sizes(font_file, font_path);
-    meta = font_meta_of(font_file, name_records(font_file), font_path, instance);
+  std::uint64_t file_size = 0;
+  std::optional<NamedInstance> instance;
+  DesignFacts design;
+};
+
+enum class WithFacts { no, yes };
+
+// The names of face `index` at named instance `instance` (0: its default).
+FontNames read_font_names(const std::filesystem::path& font_path, int index, int instance,
+                          WithFacts with_facts = WithFacts::no) {
+  const TtFont font_file = open_ttfont(font_path, index);
+  check_table_sizes(font_file, font_path);
+  FontNames names;
+  names.records = name_records(font_file);
+  names.meta = font_meta_of(font_file, names.records, font_path, instance);
+  names.file_size = font_file.file.size();
+  if (instance != 0) names.instance = listed_instance(font_file, instance);
+  if (with_facts == WithFacts::yes) {
+    // Keywords are a bonus: a font whose facts cannot be read still gets its page.
+    try {
+      names.design =
+          design_facts(font_facts_of(font_file, names.records, font_path, index), names.instance);
+    } catch (const PreviewError&) {
+    }
   }
+  return names;
+}
+
+// The page of face `index` at named instance `instance` of the font file whose header texts
+// are meta.
+RgbImage draw_named_page(const FontMeta& meta, const std::filesystem::path& font_path, int index,
+                         int instance) {
   PageBudget budget;
   // The library allocates from the budget and owns the fonts' faces: declared between them, it
   // goes after the fonts and before the budget.
@@ -191,6 +226,13 @@ RgbImage draw_page(const std::filesystem::path& font_path, int index, int instan
   }
 }
 
+}  // namespace
+
+RgbImage draw_page(const std::filesystem::path& font_path, int index, int instance) {
+  return draw_named_page(read_font_names(font_path, index, instance).meta, font_path, index,
+                         instance);
+}
+
 std::filesystem::path temporary_path(const std::filesystem::path& output_path) {
   std::filesystem::path result = output_path;
   result.replace_filename(file_stem(output_path).concat(".tmp.jpg"));
@@ -210,18 +252,31 @@ void write_jpeg_file(const std::vector<unsigned char>& jpeg,
   write_via_temporary(jpeg, temporary_path(output_path), output_path);
 }
 
-void write_page(const RgbImage& page, const std::filesystem::path& output_path) {
+void write_page(const RgbImage& page, const std::filesystem::path& output_path,
+                std::string_view xmp_packet) {
   // Encoding in memory fails only for want of memory, so doing it before the folder is made
   // changes no outcome.
-  std::vector<unsigned char> jpeg = encode_jpeg(page);
+  std::vector<unsigned char> jpeg = encode_jpeg(page, HuffmanTables::optimal, xmp_packet);
   write_jpeg_file(jpeg, output_path);
   give_back_page_buffer(PageBuffer::jpeg_file, std::move(jpeg));
 }
 
 void render_preview(const std::filesystem::path& font_path,
-                    const std::filesystem::path& output_path, int index, int instance) {
-  RgbImage page = draw_page(font_path, index, instance);
-  write_page(page, output_path);
+                    const std::filesystem::path& output_path, int index, int instance,
+                    const std::filesystem::path& input_root) {
+  FontMeta meta;
+  std::string xmp;
+  {
+    // The naming records go before drawing: a hostile table can hold megabytes of them.
+    FontNames names = read_font_names(font_path, index, instance, WithFacts::yes);
+    PageMetadata metadata = page_metadata(names.records, names.meta, font_path, input_root,
+                                          names.file_size, names.instance);
+    add_keywords(metadata, design_keywords(names.design));
+    xmp = xmp_packet(metadata);
+    meta = std::move(names.meta);
+  }
+  RgbImage page = draw_named_page(meta, font_path, index, instance);
+  write_page(page, output_path, xmp);
   give_back_page_buffer(PageBuffer::canvas, std::move(page.pixels));
 }
 

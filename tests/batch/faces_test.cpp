@@ -18,7 +18,7 @@
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
 
-using test_tool::read_text;
+using test_support::read_bytes;
 using test_tool::run_tool;
 using test_tool::ToolRun;
 
@@ -83,15 +83,15 @@ TEST(faces, every_face_and_named_instance_has_its_own_picture_and_catalogue_entr
                                }));
   EXPECT_EQ(
       files_under(t / "out"),
-      (std::vector<std::string>{"colr.JPG", "index.html", "index.json", "sub/var.JPG",
-                                "sub/var@Bold.JPG", "sub/var@Light.JPG", "sub/var@Regular.JPG",
-                                "trio#1.JPG", "trio#2.JPG", "trio.JPG"}));
+      (std::vector<std::string>{"colr.JPG", "index.coverage.js", "index.html", "index.json",
+                                "sub/var.JPG", "sub/var@Bold.JPG", "sub/var@Light.JPG",
+                                "sub/var@Regular.JPG", "trio#1.JPG", "trio#2.JPG", "trio.JPG"}));
   // The colour font's page is in colour.
   EXPECT_GT(red_pixels(t / "out/colr.JPG"), 1000);
 
   // One entry per picture, each with the names its page shows, its face and its instance.
   std::vector<std::string> entries;
-  for (const nlohmann::json& e : nlohmann::json::parse(read_text(t / "out/index.json"))) {
+  for (const nlohmann::json& e : nlohmann::json::parse(read_bytes(t / "out/index.json"))) {
     entries.push_back(e["picture"].get<std::string>() + " " + e["name"].get<std::string>() + " " +
                       e["path"].get<std::string>() + " " + e["face"].dump() + " " +
                       e["instance"].dump());
@@ -120,7 +120,7 @@ TEST(faces, every_face_and_named_instance_has_its_own_picture_and_catalogue_entr
   // Without --faces nothing changes: one picture per font, and entries without faces.
   const ToolRun plain = run_tool({"in", "-o", "plain", "--catalog"}, t.path());
   EXPECT_EQ(font_lines(plain.out).back(), "成功 3，跳过 0，失败 0");
-  const nlohmann::json fonts = nlohmann::json::parse(read_text(t / "plain/index.json"));
+  const nlohmann::json fonts = nlohmann::json::parse(read_bytes(t / "plain/index.json"));
   ASSERT_EQ(fonts.size(), 3u);
   EXPECT_FALSE(fonts[1].contains("face"));
   EXPECT_FALSE(fonts[1].contains("instance"));
@@ -159,7 +159,7 @@ TEST(faces, a_picture_another_font_has_fails_the_later_page_at_any_number_of_job
       files[jobs] = files_under(t / out);
       // The pictures show the fonts that had them first.
       std::map<std::string, std::string> shown;
-      for (const nlohmann::json& e : nlohmann::json::parse(read_text(t / out / "index.json"))) {
+      for (const nlohmann::json& e : nlohmann::json::parse(read_bytes(t / out / "index.json"))) {
         shown[e["picture"]] = e["path"];
       }
       EXPECT_EQ(shown["A%231.JPG"], "A#1.ttf");

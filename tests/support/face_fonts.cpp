@@ -1,55 +1,17 @@
 #include "face_fonts.h"
 
-#include <ft2build.h>
-
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-#include FT_FREETYPE_H
 
+#include "packed_fonts.h"
 #include "small_fonts.h"
 
 namespace test_fonts {
 
 namespace {
-
-std::uint32_t crc32(const Bytes& bytes, std::size_t from) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < bytes.size(); ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put_chunk(Bytes& out, const char (&type)[5], const Bytes& data) {
-  put_u32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t typed = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put_u32(out, crc32(out, typed));
-}
-
-// zlib data of the bytes in stored (uncompressed) blocks.
-Bytes zlib_stored(const Bytes& raw) {
-  Bytes out = {0x78, 0x01};
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-    out.push_back(at + n == raw.size() ? 1 : 0);
-    out.push_back(static_cast<std::uint8_t>(n)), out.push_back(static_cast<std::uint8_t>(n >> 8));
-    out.push_back(static_cast<std::uint8_t>(~n)), out.push_back(static_cast<std::uint8_t>(~n >> 8));
-    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-               raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-  } while (at < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
-  put_u32(out, b << 16 | a);
-  return out;
-}
 
 // The glyph of cbdt_font and sbix_font: 32 x 32 pixels, red over blue inside a clear border.
 constexpr int BITMAP_SIZE = 32;
@@ -118,29 +80,6 @@ Bytes square_tuple(int grow) {
 void put_color_record(Bytes& out, Rgba c) { out.insert(out.end(), {c.b, c.g, c.r, c.a}); }
 
 }  // namespace
-
-Bytes png_bytes(int width, int height, std::span<const Rgba> pixels) {
-  if (pixels.size() != static_cast<std::size_t>(width) * height) {
-    throw std::invalid_argument("png_bytes: pixel count");
-  }
-  Bytes out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  Bytes header;
-  put_u32(header, static_cast<std::uint32_t>(width));
-  put_u32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
-  put_chunk(out, "IHDR", header);
-  Bytes raw;
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < width; ++x) {
-      const Rgba& p = pixels[static_cast<std::size_t>(y) * width + x];
-      raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
-    }
-  }
-  put_chunk(out, "IDAT", zlib_stored(raw));
-  put_chunk(out, "IEND", {});
-  return out;
-}
 
 SfntTables square_font(std::u16string_view family, std::u16string_view full_name) {
   SfntTables font = glyph_font();
@@ -247,48 +186,14 @@ SfntTables layered_font(const Bytes& layer, int count) {
 }
 
 SfntTables cbdt_font(int ppem) {
-  SfntTables font = glyph_font();
-  font.drop_table("glyf");
-  font.drop_table("loca");
-  const Bytes png = glyph_png();
-  Bytes cbdt;
-  put_u32(cbdt, 0x00030000);
-  const std::uint32_t image_at = static_cast<std::uint32_t>(cbdt.size());
-  // Format 17: small metrics (height, width, bearing x, bearing y, advance), then the PNG.
-  cbdt.insert(cbdt.end(), {BITMAP_SIZE, BITMAP_SIZE, 0, BITMAP_SIZE, BITMAP_SIZE + 4});
-  put_u32(cbdt, static_cast<std::uint32_t>(png.size()));
-  cbdt.insert(cbdt.end(), png.begin(), png.end());
-  font.set_table("CBDT", cbdt);
-
-  Bytes cblc;
-  put_u32(cblc, 0x00030000);
-  put_u32(cblc, 1);  // one strike
-  const std::uint32_t array_at = 8 + 48;
-  const std::uint32_t subtable_size = 8 + 4 * 2;
-  put_u32(cblc, array_at);
-  put_u32(cblc, 8 + subtable_size);  // the index sub-table array and its one sub-table
-  put_u32(cblc, 1);
-  put_u32(cblc, 0);
-  // Horizontal line metrics: ascender, descender, widest glyph, then what FreeType ignores.
-  const Bytes line = {static_cast<std::uint8_t>(BITMAP_SIZE), 0, BITMAP_SIZE, 1, 0, 0, 0, 0,
-                      static_cast<std::uint8_t>(BITMAP_SIZE), 0, 0,           0};
-  cblc.insert(cblc.end(), line.begin(), line.end());
-  cblc.insert(cblc.end(), line.begin(), line.end());
-  put_u16(cblc, COLOR_GLYPH), put_u16(cblc, COLOR_GLYPH);
-  cblc.insert(cblc.end(),
-              {static_cast<std::uint8_t>(ppem), static_cast<std::uint8_t>(ppem), 32, 1});
-  put_u16(cblc, COLOR_GLYPH), put_u16(cblc, COLOR_GLYPH), put_u32(cblc, 8);
-  put_u16(cblc, 1), put_u16(cblc, 17), put_u32(cblc, image_at);  // format 1 of format 17
-  put_u32(cblc, 0), put_u32(cblc, static_cast<std::uint32_t>(cbdt.size()) - image_at);
-  font.set_table("CBLC", cblc);
-  return font;
+  return colour_bitmap_font(glyph_font(), glyph_png(), BITMAP_SIZE, BITMAP_SIZE, ppem);
 }
 
 SfntTables sbix_font() {
   SfntTables font = glyph_font();
-  // The bitmap's advance, as cbdt_font's: 36 pixels of 32 an em.
+  // The bitmap's advance, as cbdt_font's: its own 32 pixels of 32 an em.
   Bytes& hmtx = font.tables.at("hmtx");
-  hmtx[4 * COLOR_GLYPH] = 2304 >> 8, hmtx[4 * COLOR_GLYPH + 1] = 2304 & 0xFF;
+  hmtx[4 * COLOR_GLYPH] = 2048 >> 8, hmtx[4 * COLOR_GLYPH + 1] = 2048 & 0xFF;
   const std::uint16_t glyphs = 2;
   const Bytes png = glyph_png();
   Bytes sbix;
@@ -307,20 +212,6 @@ SfntTables sbix_font() {
   sbix.insert(sbix.end(), png.begin(), png.end());
   font.set_table("sbix", sbix);
   return font;
-}
-
-bool freetype_reads_png() {
-  const Bytes font = sfnt_bytes(cbdt_font());
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library)) return false;
-  FT_Face face = nullptr;
-  bool reads = false;
-  if (FT_New_Memory_Face(library, font.data(), static_cast<FT_Long>(font.size()), 0, &face) == 0) {
-    reads = FT_Select_Size(face, 0) == 0 && FT_Load_Glyph(face, COLOR_GLYPH, FT_LOAD_COLOR) == 0 &&
-            face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
-  }
-  FT_Done_FreeType(library);
-  return reads;
 }
 
 }  // namespace test_fonts

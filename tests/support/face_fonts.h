@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "packed_fonts.h"
 #include "sfnt_writer.h"
 
 namespace test_fonts {
-
-// A straight-alpha RGBA pixel.
-struct Rgba {
-  std::uint8_t r, g, b, a;
-};
-
-// A PNG picture (8-bit RGBA, stored without compression) of width x height pixels, rows top to
-// bottom.
-Bytes png_bytes(int width, int height, std::span<const Rgba> pixels);
 
 // The colours the fonts below draw in.
 inline constexpr Rgba RED{255, 0, 0, 255};
@@ -64,15 +56,12 @@ SfntTables colr_font();
 // The square font whose colour glyph is `count` layers of the glyf glyph `layer`, all red.
 SfntTables layered_font(const Bytes& layer, int count);
 
-// A font of bitmaps only, one strike of `ppem` pixels: the glyph is a 32 x 32 bitmap, its top
-// half red and its bottom half blue inside a clear border of 4 pixels, standing on the baseline.
+// A font of bitmaps only (colour_bitmap_font), one strike of `ppem` pixels: the glyph is a
+// 32 x 32 bitmap, its top half red and its bottom half blue inside a clear border of 4 pixels,
+// standing on the baseline, as wide as it advances.
 SfntTables cbdt_font(int ppem = 32);
 
 // The square's outline with an sbix strike of 32 pixels holding the same bitmap as cbdt_font's.
 SfntTables sbix_font();
-
-// Whether this FreeType decodes the PNG pictures of colour bitmap fonts (a build without PNG
-// support cannot).
-bool freetype_reads_png();
 
 }  // namespace test_fonts

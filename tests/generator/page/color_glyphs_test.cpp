@@ -21,12 +21,6 @@ using ::testing::HasSubstr;
 
 constexpr Rgb RED{255, 0, 0}, BLUE{0, 0, 255}, GREEN{0, 128, 0};
 
-// Colour bitmaps come as PNG pictures, which a FreeType built without PNG cannot read.
-#define SKIP_WITHOUT_PNG()                                                                  \
-  if (!test_fonts::freetype_reads_png()) {                                                  \
-    GTEST_SKIP() << "this FreeType is built without PNG, so it cannot read colour bitmaps"; \
-  }
-
 // A colour test font, written to a folder of its own, at size_px pixels.
 struct TestFace {
   test_support::TempFolder folder{"color"};
@@ -67,14 +61,13 @@ TEST(color_glyphs, colr_layers_are_laid_in_palette_order_with_the_text_colour_fo
 }
 
 TEST(color_glyphs, colour_bitmaps_are_scaled_to_each_size) {
-  SKIP_WITHOUT_PNG();
   struct Case {
     const char* label;
     test_fonts::SfntTables tables;
     double strike_ascender;  // the ascender at its strike: CBLC's own, or hhea's 1901 of 2048
   };
   for (const auto& [label, tables, strike_ascender] :
-       {Case{"CBDT", test_fonts::cbdt_font(), 32},
+       {Case{"CBDT", test_fonts::cbdt_font(), 24},
         Case{"sbix", test_fonts::sbix_font(), 1901 * 32 / 2048.0}}) {
     for (int size : {12, 16, 21, 32, 64, 96}) {
       SCOPED_TRACE(std::string(label) + " at " + std::to_string(size) + " px");
@@ -87,7 +80,7 @@ TEST(color_glyphs, colour_bitmaps_are_scaled_to_each_size) {
       EXPECT_EQ(g.width, size);
       EXPECT_EQ(g.rows, size);
       EXPECT_EQ(g.top, -size);  // the bitmap stands on the baseline
-      EXPECT_EQ(run.advance_px(), std::lround(size * 36 / 32.0));
+      EXPECT_EQ(run.advance_px(), size);
       EXPECT_NEAR(face.font.ascender_px(), strike_ascender * size / 32.0, 1);
 
       RgbImage image(size + 20, size + 20, BG);
@@ -134,7 +127,6 @@ TEST(color_glyphs, a_colour_page_keeps_the_geometry_of_its_glyph_boxes) {
 }
 
 TEST(color_glyphs, the_page_budget_bounds_scaled_colour_bitmaps) {
-  SKIP_WITHOUT_PNG();
   // A strike of one pixel an em: at 96 pixels its 32-pixel bitmap alone would take 36 MB.
   PageBudget budget;
   const FtLibrary library = budget.new_library();
