@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
   font_preview_gui::RenderFn render;
   if (real) {
     render = [](const fs::path& font, const fs::path& out, const fs::path& input_root) {
-      gen::render_preview(font, out, 0, input_root);
+      gen::render_preview(font, out, 0, 0, input_root);
     };
   } else {
     const auto page = std::make_shared<const std::vector<unsigned char>>(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -57,10 +58,11 @@ void add_keywords(PageMetadata& metadata, std::span<const std::string> words) {
 
 PageMetadata page_metadata(std::span<const NameRecord> records, const FontMeta& meta,
                            const std::filesystem::path& font_path,
-                           const std::filesystem::path& input_root, std::uint64_t font_size) {
+                           const std::filesystem::path& input_root, std::uint64_t font_size,
+                           const std::optional<NamedInstance>& instance) {
   PageMetadata metadata;
   metadata.title = meta.display_name;
-  std::optional<std::string> english_name = us_english_full_name(records);
+  std::optional<std::string> english_name = us_english_page_name(records, instance);
   if (english_name != meta.display_name) metadata.english_title = std::move(english_name);
   metadata.description = meta.version_text + ", " + meta.outlines;
 
@@ -71,8 +73,9 @@ PageMetadata page_metadata(std::span<const NameRecord> records, const FontMeta& 
     }
   }
   for (std::span<const NameRecord> in : {records, std::span<const NameRecord>(english)}) {
-    add_keywords(metadata,
-                 words_of(pick_either(in, TYPOGRAPHIC_SUBFAMILY_NAME_ID, SUBFAMILY_NAME_ID)));
+    add_keywords(metadata, words_of(instance ? instance_subfamily(in, *instance)
+                                             : pick_either(in, TYPOGRAPHIC_SUBFAMILY_NAME_ID,
+                                                           SUBFAMILY_NAME_ID)));
   }
 
   metadata.font_path = font_path_below(font_path, input_root);
@@ -93,9 +96,11 @@ std::vector<std::string> design_keywords(const DesignFacts& facts) {
   return words;
 }
 
-DesignFacts design_facts(const FontFacts& facts) {
+DesignFacts design_facts(const FontFacts& facts, const std::optional<NamedInstance>& instance) {
   DesignFacts design;
-  design.weight_class = facts.weight_class;
+  design.weight_class = instance && instance->weight
+                            ? static_cast<int>(std::lround(*instance->weight))
+                            : facts.weight_class;
   design.monospace = facts.monospace;
   design.variable = !facts.axes.empty();
   design.colour = !facts.colour.empty();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "face_fonts.h"
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
 #include "test_support.h"
@@ -454,4 +455,34 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
     }
     EXPECT_EQ(names, c.want);
   }
+}
+
+// With a picture for every face, each entry names its own face or instance, and its facts are
+// that face's: a collection's faces may differ in anything.
+TEST_F(CatalogTest, lists_every_face_and_instance_with_its_own_names_and_facts) {
+  const std::vector<test_fonts::SfntTables> faces = {
+      test_fonts::square_font(u"Plain", u"Plain Face"), test_fonts::colr_font()};
+  test_fonts::write_bytes(temp.file("in/mixed.ttc"), test_fonts::collection_bytes(faces));
+  const test_fonts::NamedStyle heavy[] = {{u"Heavy", 900}};
+  test_fonts::write_sfnt(in / "var.ttf", test_fonts::variable_font(heavy));
+  std::vector<gfp::RunPicture> pictures;
+  for (const fs::path& font : {in / "mixed.ttc", in / "var.ttf"}) {
+    for (const gfp::FacePage& page : gfp::font_pages(font)) {
+      pictures.push_back({font, page});
+      write_bytes(gfp::page_output(gfp::relative_output(font, in, out), page), "jpg");
+    }
+  }
+  const gfp::Catalog catalog = gfp::collect_catalog(pictures, in, out, 1);
+  std::vector<std::string> listed;
+  for (const nlohmann::json& e : nlohmann::json::parse(gfp::catalog_json(catalog.entries))) {
+    listed.push_back(e["picture"].get<std::string>() + " " + e["name"].get<std::string>() + " " +
+                     e["face"].dump() + " " + e["instance"].dump() + " " + e["colour"].dump() +
+                     " " + e["face_count"].dump() + " " + e["variable"].dump());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        R"(mixed.JPG Plain Face 0 null [] 2 false)",
+                        R"(mixed%231.JPG DejaVu Sans 1 null ["COLRv0"] 2 false)",
+                        R"(var.JPG Velmora Var Regular 0 null [] 1 true)",
+                        R"(var%40Heavy.JPG Velmora Var Heavy 0 "Heavy" [] 1 true)",
+                    }));
 }

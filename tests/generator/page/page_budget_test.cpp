@@ -14,6 +14,7 @@
 #include "platform/thread_clock.h"
 #include FT_OUTLINE_H
 
+#include "face_fonts.h"
 #include "generate_font_previews.h"
 #include "small_fonts.h"
 #include "test_support.h"
@@ -65,6 +66,13 @@ std::vector<Hostile> hostile_fonts() {
          test_fonts::write_sfnt(p, test_fonts::cff_font(charstrings, {{{0x20, 0x10FFFF, 1}}}));
        },
        "glyph 1 at 21 px (2000 outline points over 1259 x 1259 pixels) is too complex to draw"},
+      {"many-layers.ttf",
+       [](const fs::path& p) {
+         // Each character a colour glyph of thousands of layers, each cheap alone.
+         test_fonts::write_sfnt(p, test_fonts::layered_font(
+                                       test_fonts::simple_glyph(test_fonts::star(12, 3000)), 5000));
+       },
+       "takes the page past the drawing work it may do"},
       {"far-cmap.ttf",
        [](const fs::path& p) { test_fonts::write_far_cmap_font(p, std::uint64_t{200} << 20); },
        "the font's tables come to 200 MB, more than the 32 MB a page may hold (its cmap table "
@@ -108,7 +116,7 @@ TEST(page_budget, a_batch_counts_hostile_fonts_as_failures_and_draws_the_rest) {
     EXPECT_THAT(results[h.file].message, HasSubstr(h.want));
   }
   EXPECT_EQ(counts.ok, 1u);
-  EXPECT_EQ(counts.failed, 5u);
+  EXPECT_EQ(counts.failed, hostile_fonts().size());
   EXPECT_TRUE(fs::exists(dir / "out" / "zz-real.JPG"));
 }
 

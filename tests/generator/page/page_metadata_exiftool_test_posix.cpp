@@ -109,7 +109,7 @@ TEST(render_preview, exiftool_reads_the_name_on_the_page_as_title) {
     metas[c.file] = read_font_meta(font);
     ASSERT_EQ(metas[c.file].display_name,
               c.file[0] == 'c' ? "A\u0001B\u007FC\u0085D\uFFFEE\uFFFF" : c.title);
-    render_preview(font, relative_output(font, dir / "in", dir / "out"), 0, dir / "in");
+    render_preview(font, relative_output(font, dir / "in", dir / "out"), 0, 0, dir / "in");
   }
   const std::map<std::string, nlohmann::json> read = exiftool_xmp(dir / "out");
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "face_fonts.h"
 #include "generate_font_previews.h"
 #include "jpeg/xmp_packet.h"
 #include "sfnt_writer.h"
@@ -117,6 +118,15 @@ std::string element_text(const std::string& packet, const std::string& open) {
   return packet.substr(text, packet.find('<', text) - text);
 }
 
+std::vector<std::string> keywords_of(const std::string& packet) {
+  std::vector<std::string> keywords;
+  for (std::size_t at = packet.find("<rdf:Bag>"), end = packet.find("</rdf:Bag>", at);
+       (at = packet.find("<rdf:li>", at)) < end; at += 8) {
+    keywords.push_back(element_text(packet.substr(at), "<rdf:li>"));
+  }
+  return keywords;
+}
+
 TEST(render_preview, writes_the_font_names_path_and_size_into_the_picture) {
   const test_support::TempFolder dir("xmp_page");
   const fs::path in = dir / fs::path(u8"字体");
@@ -134,7 +144,7 @@ TEST(render_preview, writes_the_font_names_path_and_size_into_the_picture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const fs::path out = dir / "out" / fs::path(u8"楷体 常规.JPG");
-    render_preview(font, out, 0, c.input_root);
+    render_preview(font, out, 0, 0, c.input_root);
     const std::string packet = packet_of(out);
     EXPECT_EQ(element_text(packet, "<rdf:li xml:lang=\"x-default\">"), "楷体 常规");
     EXPECT_EQ(element_text(packet, "<rdf:li xml:lang=\"en-US\">"), "KaiTi Regular");
@@ -149,16 +159,48 @@ TEST(render_preview, keywords_carry_the_font_tables_facts) {
   const test_support::TempFolder dir("xmp_facts");
   const fs::path out = dir / "mono.JPG";
   render_preview(test_support::DEJAVU_SANS_MONO_BOLD, out);
-  std::vector<std::string> keywords;
-  const std::string packet = packet_of(out);
-  for (std::size_t at = packet.find("<rdf:Bag>"), end = packet.find("</rdf:Bag>", at);
-       (at = packet.find("<rdf:li>", at)) < end; at += 8) {
-    keywords.push_back(element_text(packet.substr(at), "<rdf:li>"));
-  }
+  const std::vector<std::string> keywords = keywords_of(packet_of(out));
   EXPECT_THAT(keywords,
               ::testing::IsSupersetOf({"Bold", "Monospace", "latin", "greek", "cyrillic"}));
   EXPECT_THAT(keywords, ::testing::Not(::testing::Contains("Variable")));
   EXPECT_THAT(keywords, ::testing::Not(::testing::Contains("gb2312")));
+}
+
+// The picture of another face or of a named instance is named by that face or instance, and its
+// keywords tell that face's facts and that instance's style and weight, not the default's.
+TEST(render_preview, names_each_face_and_instance_by_its_own_names_and_facts) {
+  const test_support::TempFolder dir("xmp_faces");
+  const std::vector<test_fonts::SfntTables> faces = {
+      test_fonts::square_font(u"Plain", u"Plain Face"), test_fonts::colr_font()};
+  test_fonts::write_bytes(dir / "mixed.ttc", test_fonts::collection_bytes(faces));
+  const test_fonts::NamedStyle styles[] = {{u"Hairline", 100}, {u"Heavy", 900}};
+  test_fonts::write_sfnt(dir / "var.ttf", test_fonts::variable_font(styles));
+  struct Case {
+    const char* font;
+    int face, instance;
+    std::string title;
+    std::vector<std::string> with, without;
+  };
+  const Case cases[] = {
+      {"mixed.ttc", 0, 0, "Plain Face", {"Plain"}, {"Colour"}},
+      {"mixed.ttc", 1, 0, "DejaVu Sans", {"Colour"}, {"Plain"}},
+      {"var.ttf", 0, 0, "Velmora Var Regular", {"Regular", "Variable"}, {"Heavy", "Black"}},
+      {"var.ttf", 0, 1, "Velmora Var Hairline", {"Hairline", "Thin"}, {"Regular", "Heavy"}},
+      {"var.ttf", 0, 2, "Velmora Var Heavy", {"Heavy", "Black", "Variable"}, {"Regular"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const fs::path out = dir / "out.JPG";
+    render_preview(dir / c.font, out, c.face, c.instance, dir.path());
+    const std::string packet = packet_of(out);
+    EXPECT_EQ(element_text(packet, "<rdf:li xml:lang=\"x-default\">"), c.title);
+    EXPECT_EQ(element_text(packet, "<velmora:FontFile>"), c.font);
+    const std::vector<std::string> keywords = keywords_of(packet);
+    EXPECT_THAT(keywords, ::testing::IsSupersetOf(c.with));
+    for (const std::string& word : c.without) {
+      EXPECT_THAT(keywords, ::testing::Not(::testing::Contains(word)));
+    }
+  }
 }
 
 }  // namespace
