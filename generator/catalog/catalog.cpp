@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -178,15 +179,18 @@ std::string relative_url(const fs::path& rel) {
 }
 
 std::string file_url(const fs::path& absolute) {
-  const std::string root = path_text(absolute.root_name());
-  const bool network = root.size() > 2 &&
-                       path_separators().find(root[0]) != std::string_view::npos &&
-                       path_separators().find(root[1]) != std::string_view::npos;
-  // A drive letter stays as it is ("file:///C:/"); a network share's server is the URL's host.
-  std::string url =
-      network ? "file://" + relative_url(path_from_utf8(root.substr(2))) : "file:///" + root;
-  if (!root.empty()) url += '/';
-  return url + relative_url(absolute.relative_path());
+  const std::string text = path_text(absolute);
+  const auto separator = [](char c) { return path_separators().find(c) != std::string_view::npos; };
+  if (text.size() > 2 && separator(text[0]) && separator(text[1])) {
+    // A network share, "\\server\share\…": the server is the URL's host.
+    const fs::path share = path_from_utf8(text.substr(2));
+    fs::path rest;
+    for (auto part = std::next(share.begin()); part != share.end(); ++part) rest /= *part;
+    return "file://" + relative_url(*share.begin()) + "/" + relative_url(rest);
+  }
+  // The drive letter as it is: "file:///C:/…"; "file:///home/…" where there is none.
+  const std::string drive = path_text(absolute.root_name());
+  return "file:///" + (drive.empty() ? "" : drive + "/") + relative_url(absolute.relative_path());
 }
 
 std::string link_from(const fs::path& folder, const fs::path& target) {

@@ -113,13 +113,14 @@ TEST(link_from, leads_from_the_catalogue_to_any_font) {
   const Case cases[] = {
       {"in place", root / "fonts", root / "fonts/a/b.ttf", "a/b.ttf"},
       {"the folder itself", root / "fonts", root / "fonts", ""},
-      {"another folder", root / "work/out", root / "work/in/楷体/x #1.ttf",
+      {"another folder", root / "work/out", root / fs::path(u8"work/in/楷体/x #1.ttf"),
        "../in/%E6%A5%B7%E4%BD%93/x%20%231.ttf"},
       {"output inside the input", root / "in/previews/all", root / "in/a.ttf", "../../a.ttf"},
       {"no common folder", root / "out", root / "in/a.ttf", "../in/a.ttf"},
 #ifdef _WIN32  // names compared as Windows compares them; drives and shares
       {"letter case", "C:\\Fonts\\Out", "c:\\fonts\\a.ttf", "../a.ttf"},
-      {"another drive", "C:\\out", "D:\\字体\\a b.ttf", "file:///D:/%E5%AD%97%E4%BD%93/a%20b.ttf"},
+      {"another drive", "C:\\out", fs::path(u8"D:\\字体\\a b.ttf"),
+       "file:///D:/%E5%AD%97%E4%BD%93/a%20b.ttf"},
       {"a network share", "C:\\out", "\\\\server\\share\\a.ttf", "file://server/share/a.ttf"},
 #endif
   };
