@@ -1,10 +1,11 @@
 // The typed text in every font of a large catalogue, in headless Chromium: how long the fonts in
 // view take to show, how long the page's thread is held meanwhile, and the tab's memory while
 // the list is gone through from the first font to the last.
-//   node bench/catalog_fonts.mjs [fonts] [stops] [rounds]   (defaults: 100000 fonts, 40 stops, 1)
+//   node bench/catalog_fonts.mjs [fonts] [stops] [rounds] [text] [size]
+//   (defaults: 100000 fonts, 40 stops, 1 round, "永字八法 Hamburgefonstiv", 36 pixels)
 // Needs a build with tests (build/bin/catalog_fixture; VELMORA_BIN_DIR points elsewhere) and
 // Linux (the memory is read from /proc). The catalogue's fonts are links to the installed fonts,
-// so that every card has a real font file of its own. After typing "永字八法 Hamburgefonstiv",
+// so that every card has a real font file of its own. After typing the text at the size given,
 // it jumps through the list in `stops` even steps from the top to the bottom, waits at each
 // until every card in view shows the text (or the mark of a font the browser refused), and
 // reads the renderer's proportional set size. Each round does this twice in fresh browsers: the
@@ -23,7 +24,8 @@ const binDir = process.env.VELMORA_BIN_DIR || join(root, "build/bin");
 const fonts = Number(process.argv[2] || 100000);
 const stops = Number(process.argv[3] || 40);
 const rounds = Number(process.argv[4] || 1);
-const TEXT = "永字八法 Hamburgefonstiv";
+const TEXT = process.argv[5] || "永字八法 Hamburgefonstiv";
+const SIZE = process.argv[6] || "36";
 const missing = chromiumMissing();
 if (missing) {
   console.error(`catalog_fonts: ${missing}`);
@@ -93,6 +95,8 @@ async function goThrough(page, label) {
     await tab.goto(pathToFileURL(page).href);
     await tab.waitFor("document.documentElement.dataset.ready === '1'", 60000);
     const opened = rendererMemoryMiB(tab.browser.child.pid);
+    await tab.evaluate(`(() => { const s = document.getElementById("sample-size"); s.value = "${SIZE}";
+      s.dispatchEvent(new Event("change")); })()`);
     await tab.type("#sample", TEXT);
     const memory = [], waits = [], longest = [];
     let cards = 0, refused = 0, timeouts = 0;
@@ -135,7 +139,7 @@ try {
     .replace("const FLUSH_AFTER_BYTES = 64 * 1048576;", "const FLUSH_AFTER_BYTES = Infinity;");
   if (!changed.includes("FLUSH_AFTER_BYTES = Infinity")) throw new Error("catalog_fonts: the page no longer has the flush threshold to change");
   writeFileSync(unflushed, changed);
-  console.log(`${fonts} fonts, ${stops} stops, "${TEXT}"`);
+  console.log(`${fonts} fonts, ${stops} stops, "${TEXT}" at ${SIZE} px`);
   for (let r = 0; r < rounds; r++) {
     await goThrough(page, "as written");
     await goThrough(unflushed, "no glyph cache flush");
