@@ -178,6 +178,9 @@ std::string relative_url(const fs::path& rel) {
   return url;
 }
 
+namespace {
+
+// The absolute path as a file URL.
 std::string file_url(const fs::path& absolute) {
   const std::string text = path_text(absolute);
   const auto separator = [](char c) { return path_separators().find(c) != std::string_view::npos; };
@@ -193,14 +196,10 @@ std::string file_url(const fs::path& absolute) {
   return "file:///" + (drive.empty() ? "" : drive + "/") + relative_url(absolute.relative_path());
 }
 
+}  // namespace
+
 std::string link_from(const fs::path& folder, const fs::path& target) {
-  std::vector<fs::path> from, to;
-  for (const fs::path& part : folder) {
-    if (!part.empty() && part != ".") from.push_back(part);
-  }
-  for (const fs::path& part : target) {
-    if (!part.empty() && part != ".") to.push_back(part);
-  }
+  const std::vector<fs::path> from = path_components(folder), to = path_components(target);
   std::size_t common = 0;
   while (common < from.size() && common < to.size() && same_component(from[common], to[common])) {
     ++common;
