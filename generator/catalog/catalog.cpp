@@ -6,12 +6,15 @@
 #include <iterator>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "fonts/file_write.h"
 #include "fonts/font_discovery.h"
+#include "fonts/font_faces.h"
 #include "generate_font_previews.h"
 #include "names/font_meta.h"
 #include "names/legacy_codecs.h"
@@ -59,16 +62,6 @@ std::string component_bytes(const fs::path& part) {
   } catch (const std::exception&) {
     return path_text(part);
   }
-}
-
-// A relative path as text with "/" between its components, whatever the platform's separator.
-std::string slash_text(const fs::path& rel) {
-  std::string text;
-  for (const fs::path& part : rel) {
-    if (part.empty() || part == ".") continue;
-    (text += text.empty() ? "" : "/") += path_text(part);
-  }
-  return text;
 }
 
 void append_json_string(std::string& out, std::string_view utf8) {
@@ -212,30 +205,51 @@ std::string link_from(const fs::path& folder, const fs::path& target) {
   return relative_url(rel);
 }
 
-CatalogEntry catalog_entry(const fs::path& font, const fs::path& jpg, const fs::path& input_root,
-                           const fs::path& catalog_root) {
+namespace {
+
+// A picture the catalogue may list: a font's own, or in a catalogue of every face's picture,
+// that of one face or instance.
+struct Candidate {
+  const fs::path* font;
+  std::optional<FacePage> page;
+  fs::path jpg;
+  bool drawn;  // by this run
+};
+
+CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
+                      const fs::path& catalog_root) {
+  const fs::path& font = *c.font;
   CatalogEntry entry;
-  const fs::path picture = jpg.lexically_relative(catalog_root);
-  entry.picture = relative_url(picture.empty() ? jpg.filename() : picture);
+  const fs::path picture = c.jpg.lexically_relative(catalog_root);
+  entry.picture = relative_url(picture.empty() ? c.jpg.filename() : picture);
   entry.font = link_from(catalog_root, font);
-  // Pictures mirror the input's folders, so the font's place below the input is the picture's
-  // folder below the output (the file name alone for a font from elsewhere).
-  const fs::path mirrored = relative_output(font, input_root, fs::path()).parent_path();
-  entry.path = slash_text(mirrored / font.filename());
+  entry.path = font_path_below(font, input_root);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(font, ec);
   entry.size = ec ? 0 : size;
+  const FacePage page = c.page.value_or(FacePage{});
+  if (c.page) {
+    entry.face = page.face;
+    if (page.instance) entry.instance = std::to_string(page.instance);
+  }
   try {
-    const TtFont tt = open_ttfont(font);
+    const TtFont tt = open_ttfont(font, page.face);
     const std::vector<NameRecord> records = with_surrogates_marked(name_records(tt));
-    FontMeta meta = font_meta_of(tt, records, font);
-    std::optional<std::string> english = us_english_full_name(records);
+    FontMeta meta = font_meta_of(tt, records, font, page.instance);
+    const std::optional<NamedInstance> instance =
+        page.instance ? listed_instance(tt, page.instance) : std::nullopt;
+    std::optional<std::string> english = us_english_page_name(records, instance);
     if (english != meta.display_name) entry.english_name = std::move(english);
     entry.name = std::move(meta.display_name);
     entry.version = std::move(meta.version_text);
     entry.outlines = std::move(meta.outlines);
+    if (instance) {
+      if (std::optional<std::string> style = instance_subfamily(records, *instance)) {
+        entry.instance = std::move(style);
+      }
+    }
     try {
-      entry.facts = font_facts_of(tt, records, font);
+      entry.facts = font_facts_of(tt, records, font, page.face);
       entry.coverage = charset_coverage(entry.facts->code_points);
     } catch (const std::exception&) {
       // The names alone still find the font.
@@ -247,52 +261,47 @@ CatalogEntry catalog_entry(const fs::path& font, const fs::path& jpg, const fs::
   return entry;
 }
 
-void Catalog::add(CatalogEntry entry) {
-  if (entry.facts) {
-    entry.character_map = character_maps.add(entry.facts->code_points);
-    entry.facts->code_points = {};
-  }
-  entries.push_back(std::move(entry));
-}
-
-Catalog collect_catalog(std::span<const fs::path> fonts, const fs::path& input_root,
-                        const fs::path& output_root, int jobs, const std::set<fs::path>& drawn) {
-  std::vector<fs::path> jpgs(fonts.size());
-  std::vector<bool> listed(fonts.size());
-  // Fonts whose JPGs may be one file: the same name in any letter case, which some file
-  // systems take for one.
+// The entries, in the candidates' order, of those whose JPG is a file; where several share one
+// JPG, only the one the picture shows: the last of them drawn now, else the first.
+Catalog collect(const std::vector<Candidate>& candidates, const fs::path& input_root,
+                const fs::path& output_root, int jobs) {
+  std::vector<bool> listed(candidates.size());
+  // Pictures that may be one file: the same name in any letter case, which some file systems
+  // take for one.
   std::unordered_map<std::string, std::vector<std::size_t>> by_name;
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    jpgs[i] = relative_output(fonts[i], input_root, output_root);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
     std::error_code ec;
-    if (fs::is_regular_file(jpgs[i], ec)) by_name[to_lower(path_text(jpgs[i]))].push_back(i);
+    if (fs::is_regular_file(candidates[i].jpg, ec)) {
+      by_name[to_lower(path_text(candidates[i].jpg))].push_back(i);
+    }
   }
   for (auto& [name, sharing] : by_name) {
     while (!sharing.empty()) {
-      // The fonts whose JPG is the same file as the first one's, in list order.
+      // The candidates whose JPG is the same file as the first one's, in list order.
       const std::size_t first = sharing.front();
       std::vector<std::size_t> same;
       std::erase_if(sharing, [&](std::size_t i) {
         std::error_code ec;
-        const bool one_file = i == first || fs::equivalent(jpgs[i], jpgs[first], ec);
+        const bool one_file =
+            i == first || fs::equivalent(candidates[i].jpg, candidates[first].jpg, ec);
         if (one_file) same.push_back(i);
         return one_file;
       });
       const auto last_drawn = std::find_if(same.rbegin(), same.rend(),
-                                           [&](std::size_t i) { return drawn.count(fonts[i]); });
+                                           [&](std::size_t i) { return candidates[i].drawn; });
       listed[last_drawn != same.rend() ? *last_drawn : same.front()] = true;
     }
   }
-  std::vector<std::optional<CatalogEntry>> found(fonts.size());
+  std::vector<std::optional<CatalogEntry>> found(candidates.size());
   Catalog catalog;
   catalog.input_url = link_from(output_root, input_root);
   if (!catalog.input_url.empty()) catalog.input_url += '/';
   std::mutex maps_mutex;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < fonts.size();) {
+    for (std::size_t i; (i = next.fetch_add(1)) < candidates.size();) {
       if (!listed[i]) continue;
-      CatalogEntry entry = catalog_entry(fonts[i], jpgs[i], input_root, output_root);
+      CatalogEntry entry = entry_of(candidates[i], input_root, output_root);
       if (entry.facts) {
         // A character map is kept once however many fonts have it, and only until it is kept.
         std::lock_guard lock(maps_mutex);
@@ -304,8 +313,8 @@ Catalog collect_catalog(std::span<const fs::path> fonts, const fs::path& input_r
   };
   {
     // Reading names is quick: a thread is worth starting only for a few dozen fonts.
-    const auto helpers =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)) - 1, fonts.size() / 16);
+    const auto helpers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)) - 1,
+                                               candidates.size() / 16);
     std::vector<std::jthread> threads;  // joined on every way out of this block
     try {
       for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
@@ -314,11 +323,57 @@ Catalog collect_catalog(std::span<const fs::path> fonts, const fs::path& input_r
     }
     work();
   }
-  catalog.entries.reserve(fonts.size());
+  catalog.entries.reserve(candidates.size());
   for (std::optional<CatalogEntry>& e : found) {
     if (e) catalog.entries.push_back(std::move(*e));
   }
   return catalog;
+}
+
+}  // namespace
+
+void Catalog::add(CatalogEntry entry) {
+  if (entry.facts) {
+    entry.character_map = character_maps.add(entry.facts->code_points);
+    entry.facts->code_points = {};
+  }
+  entries.push_back(std::move(entry));
+}
+
+CatalogEntry catalog_entry(const fs::path& font, const fs::path& jpg, const fs::path& input_root,
+                           const fs::path& catalog_root) {
+  return entry_of({&font, std::nullopt, jpg, false}, input_root, catalog_root);
+}
+
+CatalogEntry catalog_entry(const fs::path& font, const FacePage& page, const fs::path& jpg,
+                           const fs::path& input_root, const fs::path& catalog_root) {
+  return entry_of({&font, page, jpg, false}, input_root, catalog_root);
+}
+
+Catalog collect_catalog(std::span<const fs::path> fonts, const fs::path& input_root,
+                        const fs::path& output_root, int jobs, const std::set<fs::path>& drawn) {
+  std::vector<Candidate> candidates;
+  candidates.reserve(fonts.size());
+  for (const fs::path& font : fonts) {
+    candidates.push_back({&font, std::nullopt, relative_output(font, input_root, output_root),
+                          drawn.count(font) > 0});
+  }
+  return collect(candidates, input_root, output_root, jobs);
+}
+
+Catalog collect_catalog(std::span<const RunPicture> pictures, const fs::path& input_root,
+                        const fs::path& output_root, int jobs, std::span<const RunPicture> drawn) {
+  // A font's pictures have suffixes of their own, so font and suffix name one picture.
+  std::set<std::pair<fs::path, std::string>> drawn_set;
+  for (const RunPicture& p : drawn) drawn_set.emplace(p.font, p.page.suffix);
+  std::vector<Candidate> candidates;
+  candidates.reserve(pictures.size());
+  for (const RunPicture& p : pictures) {
+    candidates.push_back({&p.font, p.page,
+                          page_output(relative_output(p.font, input_root, output_root), p.page),
+                          drawn_set.count({p.font, p.page.suffix}) > 0});
+  }
+  return collect(candidates, input_root, output_root, jobs);
 }
 
 std::string catalog_json(std::span<const CatalogEntry> entries) {
@@ -338,6 +393,10 @@ std::string catalog_json(std::span<const CatalogEntry> entries) {
     append_field(out, "picture", e.picture);
     out += ',';
     append_field(out, "font", e.font);
+    if (e.face) {
+      out += ",\"face\":" + std::to_string(*e.face) + ',';
+      append_field(out, "instance", e.instance);
+    }
     out += facts_json(e);
     out += '}';
   }
@@ -644,6 +703,17 @@ fs::path write_run_catalog(const std::vector<fs::path>& fonts, const std::vector
                            const fs::path& input_root, const fs::path& output_root, int jobs) {
   const std::set<fs::path> drawn_set(drawn.begin(), drawn.end());
   return write_catalog(collect_catalog(fonts, input_root, output_root, jobs, drawn_set),
+                       output_root);
+}
+
+fs::path write_faces_catalog(const std::vector<fs::path>& fonts,
+                             const std::vector<RunPicture>& drawn, const fs::path& input_root,
+                             const fs::path& output_root, int jobs) {
+  std::vector<RunPicture> pictures;
+  for (const fs::path& font : fonts) {
+    for (FacePage& page : font_pages(font)) pictures.push_back({font, std::move(page)});
+  }
+  return write_catalog(collect_catalog(pictures, input_root, output_root, jobs, drawn),
                        output_root);
 }
 

@@ -14,6 +14,7 @@
 
 #include "catalog/character_maps.h"
 #include "facts/font_facts.h"
+#include "generate_font_previews.h"
 
 namespace generate_font_previews {
 
@@ -33,6 +34,10 @@ struct CatalogEntry {
   std::uintmax_t size = 0;                  // the font file's size in bytes
   std::string picture;                      // the JPG as a URL relative to the catalogue
   std::string font;                         // the font file as a URL relative to the catalogue
+  // In a catalogue of every face's picture: the face's index, and the named instance's name
+  // (absent for the face's default).
+  std::optional<int> face = std::nullopt;
+  std::optional<std::string> instance = std::nullopt;
   // What the font's tables say, absent when they cannot be read. Its code_points are empty once
   // the entry is in a Catalog: the map is kept there once (character_map), its counts here.
   std::optional<FontFacts> facts;
@@ -70,6 +75,13 @@ CatalogEntry catalog_entry(const std::filesystem::path& font, const std::filesys
                            const std::filesystem::path& input_root,
                            const std::filesystem::path& catalog_root);
 
+// As above for the picture of one face or named instance, whose names it lists together with
+// the face's index and the instance's name.
+CatalogEntry catalog_entry(const std::filesystem::path& font, const FacePage& page,
+                           const std::filesystem::path& jpg,
+                           const std::filesystem::path& input_root,
+                           const std::filesystem::path& catalog_root);
+
 // The catalogue, in list order, of the fonts whose JPG is a file under output_root; names and
 // facts are read on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf), only
 // the font the picture shows is listed: the last of them drawn in this run (`drawn`), else the
@@ -78,6 +90,12 @@ Catalog collect_catalog(std::span<const std::filesystem::path> fonts,
                         const std::filesystem::path& input_root,
                         const std::filesystem::path& output_root, int jobs,
                         const std::set<std::filesystem::path>& drawn = {});
+
+// As above for every picture of a run with every face's picture, each an entry of its own.
+Catalog collect_catalog(std::span<const RunPicture> pictures,
+                        const std::filesystem::path& input_root,
+                        const std::filesystem::path& output_root, int jobs,
+                        std::span<const RunPicture> drawn = {});
 
 // The entries as a JSON array of objects. "<", ">" and "&" are written as \u escapes, so the
 // text can stand inside an HTML script element as it is.

@@ -43,15 +43,6 @@ double fixed_at(const Bytes& b, std::uint64_t at) {
   return static_cast<std::int32_t>(u32_at(b, at)) / 65536.0;
 }
 
-std::string tag_text(std::uint32_t tag) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const char c = static_cast<char>(tag >> shift);
-    text += c >= 0x20 && c < 0x7F ? c : '?';
-  }
-  return text;
-}
-
 std::string number_text(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", v);
@@ -339,14 +330,6 @@ std::vector<char32_t> read_character_map(const TableReader& table, std::uint32_t
   return points;
 }
 
-int face_count_of(const TtFont& font) {
-  Bytes head(12);
-  if (font.file.read_at(0, head.data(), head.size()) != head.size()) return 1;
-  if (u32_at(head, 0) != sfnt_tag("ttcf")) return 1;
-  return static_cast<int>(
-      std::max<std::uint32_t>(1, std::min<std::uint32_t>(u32_at(head, 8), INT32_MAX)));
-}
-
 FontFacts facts_from(const TableReader& table, const TtFont& font,
                      std::span<const NameRecord> records) {
   FontFacts facts;
@@ -358,25 +341,15 @@ FontFacts facts_from(const TableReader& table, const TtFont& font,
   return facts;
 }
 
-}  // namespace
-
-FontFacts font_facts_of(const TtFont& font, std::span<const NameRecord> records,
-                        const fs::path& path, int face_index) {
-  if (!font.unpacked_name) {
-    FontFacts facts = facts_from(file_tables(font), font, records);
-    facts.face_count = face_count_of(font);
-    return facts;
-  }
-  // A packed font's tables come from FreeType, which unpacks them within a page's memory.
+// A packed font's facts, its tables coming from FreeType, which unpacks them within a page's
+// memory.
+FontFacts packed_facts(const TtFont& font, std::span<const NameRecord> records,
+                       const fs::path& path, int face_index) {
   PageBudget budget;
   const FtLibrary library = budget.new_library();
   try {
     // Only a packed collection has faces to choose from; elsewhere the index is ignored.
-    Bytes head(8);
-    const bool collection = font.file.read_at(0, head.data(), head.size()) == head.size() &&
-                            u32_at(head, 0) == sfnt_tag("wOF2") &&
-                            u32_at(head, 4) == sfnt_tag("ttcf");
-    const FontFace unpacked = open_face(library.get(), path, collection ? face_index : 0);
+    const FontFace unpacked = open_face(library.get(), path, font.face_count > 1 ? face_index : 0);
     FT_Face face = unpacked.face.get();
     const TableReader table = [face](std::uint32_t tag,
                                      std::uint64_t max_bytes) -> std::optional<Bytes> {
@@ -387,15 +360,23 @@ FontFacts font_facts_of(const TtFont& font, std::span<const NameRecord> records,
       if (FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &wanted) != 0) return std::nullopt;
       return bytes;
     };
-    FontFacts facts = facts_from(table, font, records);
-    facts.face_count = static_cast<int>(std::max<FT_Long>(1, face->num_faces));
-    return facts;
+    return facts_from(table, font, records);
   } catch (const PreviewError&) {
     if (const std::optional<std::string> refused = budget.refusal()) {
       throw PreviewError(path_text(path) + ": " + *refused);
     }
     throw;
   }
+}
+
+}  // namespace
+
+FontFacts font_facts_of(const TtFont& font, std::span<const NameRecord> records,
+                        const fs::path& path, int face_index) {
+  FontFacts facts = font.unpacked ? packed_facts(font, records, path, face_index)
+                                  : facts_from(file_tables(font), font, records);
+  facts.face_count = static_cast<int>(std::min<std::uint32_t>(font.face_count, INT32_MAX));
+  return facts;
 }
 
 FontFacts read_font_facts(const fs::path& font, int face_index) {

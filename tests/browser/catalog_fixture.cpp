@@ -24,6 +24,7 @@
 #include "facts/font_facts.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
+#include "installed_fonts.h"
 #include "sfnt_writer.h"
 #include "small_fonts.h"
 
@@ -237,8 +238,8 @@ void write_sample(std::size_t n, const fs::path& dir, const std::optional<std::s
     }
   }
   if (pool.empty()) {
-    pool.push_back(gfp::read_font_facts(test_fonts::DEJAVU_SANS));
-    pool_files.push_back(test_fonts::DEJAVU_SANS);
+    pool.push_back(gfp::read_font_facts(test_support::DEJAVU_SANS));
+    pool_files.push_back(test_support::DEJAVU_SANS);
   }
   // Each variant: a pool font's facts, its map less a few characters chosen by the variant.
   struct Variant {
@@ -292,7 +293,7 @@ void write_sample(std::size_t n, const fs::path& dir, const std::optional<std::s
     }
     catalog.entries.push_back(std::move(e));
   }
-  gfp::render_preview(test_fonts::DEJAVU_SANS, dir / "sample.JPG");
+  gfp::render_preview(test_support::DEJAVU_SANS, dir / "sample.JPG");
   gfp::write_catalog(catalog, dir);
 }
 

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
+#include "face_fonts.h"
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
 #include "test_support.h"
@@ -15,20 +14,11 @@
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
 using test_fonts::windows_name;
+using test_support::read_bytes;
+using test_support::write_bytes;
+using ::testing::HasSubstr;
 
 namespace {
-
-std::string read_text(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void write_text(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::size_t count_of(std::string_view text, std::string_view part) {
   std::size_t n = 0;
@@ -288,7 +278,8 @@ TEST(catalog_html, names_no_network_and_runs_only_its_own_script) {
 namespace {
 
 struct CatalogTest : ::testing::Test {
-  fs::path root = test_fonts::fresh_temp_dir("catalog");
+  const test_support::TempFolder temp{"catalog"};
+  fs::path root = temp.path();
   fs::path in = root / "in";
   fs::path out = root / "out";
 
@@ -299,7 +290,7 @@ struct CatalogTest : ::testing::Test {
   }
   fs::path picture_of(const fs::path& font_path) {
     const fs::path jpg = gfp::relative_output(font_path, in, out);
-    write_text(jpg, "jpg");
+    write_bytes(jpg, "jpg");
     return jpg;
   }
 };
@@ -317,7 +308,7 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
       in / "broken.otf",
       font("picture is a folder.ttf", {windows_name(0x409, 4, u"Folder")}),
   };
-  write_text(in / "broken.otf", "not a font");
+  write_bytes(in / "broken.otf", "not a font");
   picture_of(fonts[0]);
   picture_of(fonts[1]);
   picture_of(fonts[3]);
@@ -389,7 +380,7 @@ std::map<std::string, std::string> files_in(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     files[gfp::path_text(entry.path().filename())] =
-        entry.is_directory() ? "(folder)" : read_text(entry.path());
+        entry.is_directory() ? "(folder)" : read_bytes(entry.path());
   }
   return files;
 }
@@ -416,7 +407,7 @@ TEST_F(CatalogTest, writes_all_three_files_whole_over_an_older_catalogue) {
 
   // A folder that does not exist yet is made; one that cannot be is a failure with its name.
   EXPECT_EQ(gfp::write_catalog({}, out / "new/deeper"), out / "new/deeper/index.html");
-  write_text(root / "file", "x");
+  write_bytes(root / "file", "x");
   EXPECT_THROW_MSG(gfp::write_catalog(second, root / "file/sub"), gfp::PreviewError,
                    testing::HasSubstr("cannot create the folder"));
 }
@@ -443,12 +434,12 @@ TEST_F(CatalogTest, keeps_files_it_did_not_write) {
     SCOPED_TRACE(c.label);
     const fs::path folder = root / "theirs" / c.label;
     fs::create_directories(folder);
-    for (const auto& [name, text] : ours) write_text(folder / name, text);
+    for (const auto& [name, text] : ours) write_bytes(folder / name, text);
     fs::remove(folder / c.name);
     if (std::string_view(c.label) == "a folder") {
       fs::create_directories(folder / c.name / "inside");
     } else {
-      write_text(folder / c.name, c.text);
+      write_bytes(folder / c.name, c.text);
     }
     const std::map<std::string, std::string> before = files_in(folder);
     EXPECT_FALSE(gfp::replaceable_catalog_file(folder / c.name, c.name));
@@ -514,4 +505,34 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
     }
     EXPECT_EQ(names, c.want);
   }
+}
+
+// With a picture for every face, each entry names its own face or instance, and its facts are
+// that face's: a collection's faces may differ in anything.
+TEST_F(CatalogTest, lists_every_face_and_instance_with_its_own_names_and_facts) {
+  const std::vector<test_fonts::SfntTables> faces = {
+      test_fonts::square_font(u"Plain", u"Plain Face"), test_fonts::colr_font()};
+  test_fonts::write_bytes(temp.file("in/mixed.ttc"), test_fonts::collection_bytes(faces));
+  const test_fonts::NamedStyle heavy[] = {{u"Heavy", 900}};
+  test_fonts::write_sfnt(in / "var.ttf", test_fonts::variable_font(heavy));
+  std::vector<gfp::RunPicture> pictures;
+  for (const fs::path& font : {in / "mixed.ttc", in / "var.ttf"}) {
+    for (const gfp::FacePage& page : gfp::font_pages(font)) {
+      pictures.push_back({font, page});
+      write_bytes(gfp::page_output(gfp::relative_output(font, in, out), page), "jpg");
+    }
+  }
+  const gfp::Catalog catalog = gfp::collect_catalog(pictures, in, out, 1);
+  std::vector<std::string> listed;
+  for (const nlohmann::json& e : nlohmann::json::parse(gfp::catalog_json(catalog.entries))) {
+    listed.push_back(e["picture"].get<std::string>() + " " + e["name"].get<std::string>() + " " +
+                     e["face"].dump() + " " + e["instance"].dump() + " " + e["colour"].dump() +
+                     " " + e["face_count"].dump() + " " + e["variable"].dump());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        R"(mixed.JPG Plain Face 0 null [] 2 false)",
+                        R"(mixed%231.JPG DejaVu Sans 1 null ["COLRv0"] 2 false)",
+                        R"(var.JPG Velmora Var Regular 0 null [] 1 true)",
+                        R"(var%40Heavy.JPG Velmora Var Heavy 0 "Heavy" [] 1 true)",
+                    }));
 }
