@@ -247,6 +247,7 @@ CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
       if (std::optional<std::string> style = instance_subfamily(records, *instance)) {
         entry.instance = std::move(style);
       }
+      entry.coordinates = instance->coordinates;
     }
     try {
       entry.facts = font_facts_of(tt, records, font, page.face);
@@ -554,7 +555,8 @@ CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts
     const bool picture_derived =
         relative_url(relative_output(font, fs::path(), fs::path())) == e.picture;
     const bool font_derived = catalog.input_url + relative_url(font) == e.font;
-    if (!picture_derived || !font_derived) {
+    const bool face_shown = e.face.value_or(0) > 0 || !e.coordinates.empty();
+    if (!picture_derived || !font_derived || face_shown) {
       rows += ',';
       if (picture_derived) {
         rows += '0';
@@ -562,9 +564,18 @@ CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts
         append_json_string(rows, e.picture);
       }
     }
-    if (!font_derived) {
+    if (!font_derived || face_shown) {
       rows += ',';
-      append_json_string(rows, e.font);
+      if (font_derived) {
+        rows += '0';
+      } else {
+        append_json_string(rows, e.font);
+      }
+    }
+    if (face_shown) {
+      (rows += ",[") += std::to_string(e.face.value_or(0));
+      for (double c : e.coordinates) (rows += ',') += number_text(c);
+      rows += ']';
     }
     rows += ']';
     if (n) font_maps += ',';

@@ -38,6 +38,9 @@ struct CatalogEntry {
   // (absent for the face's default).
   std::optional<int> face = std::nullopt;
   std::optional<std::string> instance = std::nullopt;
+  // A named instance's place on each axis of its facts' axes, in their order; empty for a face's
+  // default.
+  std::vector<double> coordinates = {};
   // What the font's tables say, absent when they cannot be read. Its code_points are empty once
   // the entry is in a Catalog: the map is kept there once (character_map), its counts here.
   std::optional<FontFacts> facts;
@@ -111,13 +114,15 @@ std::string facts_json(const CatalogEntry& entry);
 // {"fonts": [row, ...]}. The rows go folder by folder (folders ordered by their lower-cased
 // text, as the page shows them; fonts in list order within a folder), each
 // [folder number, file name, name, English name or 0, version's text number or -1,
-//  outline kind's text number or -1, size, facts or 0, picture, font], where facts is
+//  outline kind's text number or -1, size, facts or 0, picture, font, face], where facts is
 // [weight class, width class, flags, faces, glyphs, axes' text number or -1, instances,
 //  covered characters of each set in "sets" order, trailing zeros left out], flags adding 1 for
 // italic, 2 monospace, 4 variable, 8 COLRv0, 16 COLRv1, 32 CBDT, 64 sbix, 128 SVG, and the axes'
 // text "tag min default max" for each axis, ";" between them. The picture is left out (or 0
 // when the font follows) where it is the font's path with ".JPG" for its extension, as a
-// relative URL; the font is left out where it is "input" followed by the font's path as a URL.
+// relative URL; the font is left out (or 0 when the face follows) where it is "input" followed
+// by the font's path as a URL. The face, [index in its collection, the named instance's place on
+// each axis...], is there only for a face other than the first or a named instance.
 // Escaped as catalog_json. `coverage` is the script index.coverage.js, which calls
 // catalogCoverage({"id": id, "bitmaps": ..., "maps": ..., "fonts": [map number or -1 for each
 // row, in row order]}) with CharacterMaps::encoded's two texts; its id, a hash of its content,

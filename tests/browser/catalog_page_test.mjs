@@ -60,6 +60,12 @@ before(async () => {
   execFileSync(fixture, ["samples", join(work, "samples-in"), ...(VARIABLE ? [VARIABLE] : [])]);
   execFileSync(tool, [join(work, "samples-in"), "-o", join(work, "samples"), "--catalog"], { stdio: "pipe" });
   writeFileSync(join(work, "samples-in", "shapes", "refused.ttf"), "no font any more");
+  // Every face's and instance's picture: a collection of two shapes, the variable font.
+  mkdirSync(join(work, "faces-in"));
+  for (const font of [join(work, "samples-in", "shapes", "pair.ttc"), join(work, "samples-in", "shapes", "triangle.ttf"), ...(VARIABLE ? [VARIABLE] : [])]) {
+    symlinkSync(font, join(work, "faces-in", font.split("/").pop()));
+  }
+  execFileSync(tool, [join(work, "faces-in"), "-o", join(work, "faces"), "--faces", "--catalog"], { stdio: "pipe" });
   execFileSync(fixture, ["samples", join(work, "inplace")]);
   execFileSync(tool, [join(work, "inplace"), "--inplace", "--catalog"], { stdio: "pipe" });
   execFileSync(fixture, ["sample", "3000", join(work, "many"), join(work, "inplace", "shapes", "square.ttf")]);
@@ -353,13 +359,14 @@ async function typeSample(text) {
 const cardLink = (path) => `Array.from(document.querySelectorAll('.card')).find(
   (c) => c.querySelector('.path').textContent.endsWith(${JSON.stringify(path)})).querySelector('a.shot')`;
 // A picture of what the card shows over its page picture: the typed text once its font is in.
-async function sampleShot(path) {
+async function shotOf(link) {
   const box = await page.evaluate(`(() => {
-    const r = ${cardLink(path)}.getBoundingClientRect();
+    const r = ${link}.getBoundingClientRect();
     return { x: r.x, y: r.y, width: r.width, height: r.height };
   })()`);
   return page.screenshot(box);
 }
+const sampleShot = (path) => shotOf(cardLink(path));
 // Whether two pictures show the same, allowing the odd pixel a shade apart.
 const same = (a, b) => differingPixels(a, b, 32) === 0;
 const settled = (n) => page.waitFor(`document.querySelectorAll('a.sampled, a.refused').length === ${n}`, 20000);
@@ -399,6 +406,37 @@ test("a variable font shows its default instance", { skip: !VARIABLE && "no Inte
   // Left to itself, the browser would set the weight axis to the text's weight, not the default.
   await page.evaluate(`${cardLink("variable/heavy-default.ttf")}.querySelector('.sample').style.fontVariationSettings = 'normal'`);
   assert.ok(!same(asIs, await sampleShot("variable/heavy-default.ttf")));
+});
+
+// The picture link of the card whose picture's name ends as given, as an expression.
+const pictureLink = (name) => `Array.from(document.querySelectorAll('a.shot')).find(
+  (a) => decodeURIComponent(a.querySelector('img').getAttribute('src')).endsWith(${JSON.stringify(name)}))`;
+
+test("every face's card: a named instance at its place, a later face in the first, once a file", async () => {
+  await open("faces");
+  await typeSample("永字 Hamburg");
+  await search("shapes");
+  await settled(3);
+  // The browser loads only a collection's first font: the second face's card shows the text in
+  // it, and says so; the first face's card says nothing.
+  const stand = await shotOf(pictureLink("pair#1.JPG"));
+  assert.ok(same(await shotOf(pictureLink("triangle.JPG")), stand));
+  assert.deepEqual(await page.evaluate(`[${pictureLink("pair#1.JPG")}, ${pictureLink("pair.JPG")}].map(
+    (a) => [a.className, a.querySelector('.mark') ? a.querySelector('.mark').textContent : null])`),
+    [["shot sampled stand-in", "以集合的第 1 个字体显示"], ["shot sampled", null]]);
+  // One font file, one font in the page, however many cards show it.
+  assert.equal(await page.evaluate("document.fonts.size"), 2);
+  if (!VARIABLE) return;
+  await search("Inter Black");
+  await settled(2);
+  const black = pictureLink("@Black.JPG");
+  const shown = await shotOf(black);
+  const at = async (settings) => {
+    await page.evaluate(`${black}.querySelector('.sample').style.fontVariationSettings = '${settings}'`);
+    return shotOf(black);
+  };
+  assert.ok(same(shown, await at('"wght" 900, "slnt" 0')));
+  assert.ok(!same(shown, await at('"wght" 400, "slnt" 0')));
 });
 
 test("with --inplace the catalogue loads the fonts lying beside it", async () => {

@@ -535,4 +535,13 @@ TEST_F(CatalogTest, lists_every_face_and_instance_with_its_own_names_and_facts) 
                         R"(var.JPG Velmora Var Regular 0 null [] 1 true)",
                         R"(var%40Heavy.JPG Velmora Var Heavy 0 "Heavy" [] 1 true)",
                     }));
+  // The page's rows: a later face or a named instance ends with its face and the instance's
+  // place on each axis, so that the page draws typed text at the instance.
+  const nlohmann::json head = nlohmann::json::parse(gfp::catalog_page_data(catalog).head);
+  std::vector<std::string> rows;
+  for (const nlohmann::json& row : head["fonts"]) {
+    rows.push_back(row[2].get<std::string>() + " " + (row.size() > 10 ? row[10].dump() : "-"));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Plain Face -", "DejaVu Sans [1]",
+                                            "Velmora Var Regular -", "Velmora Var Heavy [0,900]"}));
 }
