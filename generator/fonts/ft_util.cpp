@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "generate_font_previews.h"
+#include "page/page_budget.h"
 #include "page/page_memory.h"
 #include "text/text_util.h"
 
@@ -79,13 +80,13 @@ unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char*
   return source->read(offset, out, count);
 }
 
-// Opens face `index` (or, with -1, only counts the faces) from the mapped bytes or, when source
+// Opens face `index` (or, with -1, only counts the faces) from the packed bytes or, when source
 // is given, through stream over its file; stream must outlive the face.
-FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* source,
+FT_Error open_raw(FT_Library library, const std::vector<std::uint8_t>& packed, FaceStream* source,
                   FT_StreamRec& stream, FT_Long index, FT_Face* face) {
   if (!source) {
-    return FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                              static_cast<FT_Long>(bytes.size()), index, face);
+    return FT_New_Memory_Face(library, packed.data(), static_cast<FT_Long>(packed.size()), index,
+                              face);
   }
   stream = FT_StreamRec{};
   stream.size = source->file.size();
@@ -95,6 +96,12 @@ FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* sourc
   args.flags = FT_OPEN_STREAM;
   args.stream = &stream;
   return FT_Open_Face(library, &args, index, face);
+}
+
+bool is_packed(const FontFile& file) {
+  unsigned char signature[4] = {};
+  return file.read_at(0, signature, 4) == 4 &&
+         (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0);
 }
 
 }  // namespace
@@ -123,36 +130,33 @@ std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size
 }
 
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
-  MappedFile file(path, 0);
-  // FreeType unpacks a packed font (WOFF, WOFF2) whole into memory, and with a stream of ours it
-  // then never frees its own stream record over the unpacked bytes; such fonts are mapped.
-  unsigned char signature[4] = {};
-  if (!file.mapped() && file.read_at(0, signature, 4) == 4 &&
-      (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0)) {
-    file = MappedFile(path);
-  }
-  return open_face(library, std::move(file), path, index);
-}
-
-FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
-                   int index) {
-  FontFace font{std::move(bytes), nullptr, nullptr};
-  if (!font.bytes.mapped()) {
-    font.stream.reset(new FaceStream{{}, std::move(font.bytes)});
-  }
+  FontFace font;
+  FontFile file(path);
   if (index < 0) {
     throw PreviewError(path_text(path) + ": face index " + std::to_string(index) + " is not valid");
+  }
+  // FreeType unpacks a packed font whole into memory, and with a stream of ours it then never
+  // frees its own stream record over the unpacked bytes; such fonts are read from memory.
+  if (is_packed(file)) {
+    if (file.size() > PageBudget::MAX_TABLE_BYTES) {
+      throw PreviewError(path_text(path) + ": the packed font is " +
+                         std::to_string(file.size() >> 20) + " MB, more than the " +
+                         std::to_string(PageBudget::MAX_TABLE_BYTES >> 20) + " MB a page may hold");
+    }
+    font.packed = file.read_all(path);
+  } else {
+    font.stream.reset(new FaceStream{{}, std::move(file)});
   }
   FaceStream* source = font.stream.get();
   FT_Face raw = nullptr;
   FT_StreamRec probe_stream{};
   const FT_Error error =
-      open_raw(library, font.bytes, source, source ? source->stream : probe_stream, index, &raw);
+      open_raw(library, font.packed, source, source ? source->stream : probe_stream, index, &raw);
   font.face.reset(raw);
   if (error == FT_Err_Invalid_Argument && index > 0) {
     // FreeType says only "invalid argument" for an index beyond the faces; count them.
     FT_Face probe = nullptr;
-    if (open_raw(library, font.bytes, source, probe_stream, -1, &probe) == 0) {
+    if (open_raw(library, font.packed, source, probe_stream, -1, &probe) == 0) {
       const FtFace counted(probe);
       throw PreviewError(path_text(path) + ": face index " + std::to_string(index) +
                          " is outside the font's " + std::to_string(counted->num_faces) +

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "generate_font_previews.h"
-#include "platform/mapped_file.h"
+#include "platform/font_file.h"
 
 namespace generate_font_previews {
 
@@ -33,7 +33,7 @@ struct TtFont {
     std::uint64_t offset;  // from the start of the file
     std::uint64_t length;
   };
-  MappedFile file;
+  FontFile file;
   std::vector<Table> tables;  // in stored order
   // WOFF and WOFF2 files are unpacked by FreeType; their naming table is kept here instead.
   std::optional<std::vector<std::uint8_t>> unpacked_name;

@@ -7,7 +7,6 @@
 #include <utility>
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
-#include <hb-ft.h>
 
 #include "generate_font_previews.h"
 #include "page/page_budget.h"
@@ -140,23 +139,50 @@ void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage,
   }
 }
 
+GlyphCheck::GlyphCheck(FT_Face face, std::string path_for_messages)
+    : file_text(std::move(path_for_messages)), composites_(face) {}
+
+void GlyphCheck::check(unsigned glyph) {
+  const std::int64_t components = composites_.components(glyph, file_text);
+  if (budget && components > 0) budget->charge_components(components, glyph, file_text);
+}
+
+bool GlyphCheck::admit(unsigned glyph) noexcept {
+  try {
+    check(glyph);
+    return true;
+  } catch (const std::exception& e) {
+    if (!refused_) refused_ = e.what();
+    return false;
+  }
+}
+
+void GlyphCheck::report_refusal() {
+  if (!refused_) return;
+  const std::string why = std::move(*refused_);
+  refused_.reset();
+  throw PreviewError(why);
+}
+
 Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
-    : face_(std::move(face)), path_(std::move(path)), index_(index), file_text_(path_text(path_)) {
+    : face_(std::move(face)),
+      check_(std::make_unique<GlyphCheck>(face_.face.get(), path_text(path))),
+      path_(std::move(path)),
+      index_(index) {
   set_size(size_px);
-  hb_ = shaping_font(face_.face.get());
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
   // advances must be the hinted ones too.
-  hb_ft_font_set_load_flags(hb_.get(), FT_LOAD_DEFAULT);
+  hb_ = shaping_font(face_.face.get(), FT_LOAD_DEFAULT, *check_);
 }
 
 void Font::set_size(int size_px) {
   const FT_Error error = FT_Set_Pixel_Sizes(face_.face.get(), 0, static_cast<FT_UInt>(size_px));
   if (error) {
-    throw PreviewError(file_text_ + ": cannot be drawn at " + std::to_string(size_px) + " px (" +
+    throw PreviewError(file_text() + ": cannot be drawn at " + std::to_string(size_px) + " px (" +
                        ft_error_text(error) + ")");
   }
   size_px_ = size_px;
-  if (hb_) hb_ft_font_changed(hb_.get());
+  if (hb_) shaping_font_changed(hb_.get());
 }
 
 int Font::ascender_px() const noexcept { return round_26_6(face_.face->size->metrics.ascender); }
@@ -187,6 +213,8 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
   hb_buffer_set_language(buffer.get(), hb_language_from_string("und", -1));
   hb_buffer_guess_segment_properties(buffer.get());
   hb_shape(font.hb_font(), buffer.get(), nullptr, 0);
+  // Shaping measured as empty any glyph FreeType must not load; the text fails with the reason.
+  font.glyph_check().report_refusal();
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
@@ -212,6 +240,7 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit) {
     pen_x += pos.x_advance;
     pen_y += pos.y_advance;
 
+    font.glyph_check().check(glyph);
     if (FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT)) {
       fail(glyph, "cannot be loaded", error);
     }

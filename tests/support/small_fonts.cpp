@@ -146,14 +146,29 @@ Bytes simple_glyph(std::span<const Point> contour) {
 }
 
 Bytes composite_glyph(std::uint16_t component) {
+  return composite_glyph(std::span<const std::uint16_t>(&component, 1));
+}
+
+Bytes composite_glyph(std::span<const std::uint16_t> components) {
   Bytes out;
   put_u16(out, 0xFFFF);  // -1 contours: a composite
   put_bounds(out, {0, 0, 0, 0});
-  put_u16(out, 0x0003);  // 16-bit arguments that are x and y offsets; no further component
-  put_u16(out, component);
-  put_u16(out, 0);
-  put_u16(out, 0);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    // 16-bit arguments that are x and y offsets, and whether another component follows.
+    put_u16(out, i + 1 < components.size() ? 0x0023 : 0x0003);
+    put_u16(out, components[i]);
+    put_u16(out, 0);
+    put_u16(out, 0);
+  }
   return out;
+}
+
+std::vector<Bytes> composite_chain(int levels) {
+  std::vector<Bytes> glyphs = {{}, simple_glyph(star(8, 400))};
+  for (int level = 1; level <= levels; ++level) {
+    glyphs.push_back(composite_glyph(static_cast<std::uint16_t>(level)));
+  }
+  return glyphs;
 }
 
 Bytes contour_charstring(std::span<const Point> contour) {

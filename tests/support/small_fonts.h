@@ -31,6 +31,11 @@ std::vector<Point> star(int points, int outer_radius);
 Bytes simple_glyph(std::span<const Point> contour);
 // A glyf-table glyph that is the glyph `component`, unmoved.
 Bytes composite_glyph(std::uint16_t component);
+// A glyf-table glyph made of the glyphs `components`, in order, each unmoved.
+Bytes composite_glyph(std::span<const std::uint16_t> components);
+// Glyph 0 empty, glyph 1 a small star, and each glyph after it up to glyph levels + 1 a
+// composite of the glyph before it: the last one is nested `levels` composites deep.
+std::vector<Bytes> composite_chain(int levels);
 // A CFF charstring drawing one closed contour through the points.
 Bytes contour_charstring(std::span<const Point> contour);
 

@@ -43,6 +43,11 @@ std::string read_text(const std::filesystem::path& p);
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();
 
+// Makes a named pipe (a FIFO) at path, as a font listed earlier may be replaced by one; false
+// where the file system has none (Windows itself; under Wine, whose files are the host's, the
+// host's mkfifo makes one).
+bool make_fifo(const std::filesystem::path& path);
+
 // While it lives, no system UI font can be found. Off Windows the candidates are names relative
 // to the current folder, which tests keep free of them, and fontconfig is pointed at a
 // configuration without fonts. On Windows the candidate files in C:\Windows\Fonts are moved

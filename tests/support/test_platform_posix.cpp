@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,5 +66,7 @@ NoUiFont::~NoUiFont() {
     ::unsetenv("FONTCONFIG_FILE");
   }
 }
+
+bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 }  // namespace test_tool

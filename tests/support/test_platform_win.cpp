@@ -117,4 +117,30 @@ NoUiFont::~NoUiFont() {
   }
 }
 
+bool make_fifo(const std::filesystem::path& path) {
+  // Only Wine names its host's files, and can start the host's own programs.
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto unix_name =
+      reinterpret_cast<UnixName>(GetProcAddress(kernel, "wine_get_unix_file_name"));
+  if (!unix_name) return false;
+  char* name = unix_name(std::filesystem::absolute(path).c_str());
+  if (!name) return false;
+  std::wstring command =
+      L"Z:\\usr\\bin\\mkfifo " + quoted(generate_font_previews::wide_from_utf8(name));
+  HeapFree(GetProcessHeap(), 0, name);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // The host program's exit status does not come through; the pipe itself tells.
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace test_tool
