@@ -68,6 +68,20 @@ std::vector<int> corner_insets(int radius) {
   return insets;
 }
 
+// Why a face cannot be set to a size, in its reader's words: a face without outlines has only
+// the bitmaps drawn for a few sizes, and FreeType's "invalid pixel size" would not say so.
+std::string size_failure_reason(FT_Face face, FT_Error error) {
+  if (FT_IS_SCALABLE(face)) return " (" + ft_error_text(error) + ")";
+  if (face->num_fixed_sizes <= 0) return ": the font has neither outlines nor bitmaps";
+  std::string sizes;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    if (i > 0) sizes += i + 1 == face->num_fixed_sizes ? " and " : ", ";
+    sizes += std::to_string((face->available_sizes[i].y_ppem + 32) >> 6);
+  }
+  return std::string(": the font has no outlines, only ") + (FT_HAS_COLOR(face) ? "colour " : "") +
+         "bitmaps made for " + sizes + " px, which cannot be resized";
+}
+
 // A FreeType bitmap released on every way out.
 struct OwnedBitmap {
   FT_Library library;
@@ -176,10 +190,11 @@ Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
 }
 
 void Font::set_size(int size_px) {
-  const FT_Error error = FT_Set_Pixel_Sizes(face_.face.get(), 0, static_cast<FT_UInt>(size_px));
+  FT_Face face = face_.face.get();
+  const FT_Error error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size_px));
   if (error) {
-    throw PreviewError(file_text() + ": cannot be drawn at " + std::to_string(size_px) + " px (" +
-                       ft_error_text(error) + ")");
+    throw PreviewError(file_text() + ": cannot be drawn at " + std::to_string(size_px) + " px" +
+                       size_failure_reason(face, error));
   }
   size_px_ = size_px;
   if (hb_) shaping_font_changed(hb_.get());

@@ -6,9 +6,11 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "fonts/font_discovery.h"
 #include "generate_font_previews.h"
+#include "platform/page_thread.h"
 
 namespace generate_font_previews {
 
@@ -139,6 +141,7 @@ class ParallelRun {
         render_(render),
         report_(report),
         slots_(workers * 4) {
+    threads_.reserve(workers);
     try {
       for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
@@ -153,7 +156,7 @@ class ParallelRun {
       closing_ = true;
     }
     work_ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (PageThread& t : threads_) t.join();
   }
 
   BatchCounts run() {
@@ -259,7 +262,7 @@ class ParallelRun {
   std::condition_variable done_;
   std::deque<std::size_t> queue_;
   bool closing_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<PageThread> threads_;
 
   // Owned by the reporting thread alone.
   std::size_t decided_ = 0;

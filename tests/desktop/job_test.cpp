@@ -15,6 +15,8 @@
 #include "desktop_fixture.h"
 #include "font_preview_gui.h"
 #include "jpeg/jpeg_writer.h"
+#include "small_fonts.h"
+#include "test_platform.h"
 
 using namespace font_preview_gui;
 
@@ -274,6 +276,30 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
   run_job();
   EXPECT_EQ(status(), u("成功 4，跳过 0，失败 0"));
   EXPECT_EQ(free_run.call_count(), 4);
+}
+
+// A font whose composites would overflow the worker's stack, and one replaced by a pipe after
+// the listing, whose opening would never return: both fail, and the job ends by itself.
+TEST_F(JobTest, hostile_fonts_fail_and_the_job_ends_by_itself) {
+  const fs::path in = root_ / "in";
+  fs::create_directories(in);
+  test_fonts::write_sfnt(
+      in / "a-chain.ttf",
+      test_fonts::truetype_font(test_fonts::composite_chain(20000), {{{0x20, 0x10FFFF, 20001}}}));
+  fs::copy_file(DEJAVU, in / "b-pipe.ttf");
+  fs::copy_file(DEJAVU, in / "c-real.ttf");
+  set_form(in, root_ / "out");
+  bool has_pipe = false;
+  app().render = [&has_pipe](const fs::path& font, const fs::path& out) {
+    if (font.filename() == "b-pipe.ttf") {
+      fs::remove(font);
+      has_pipe = test_tool::make_fifo(font);
+    }
+    generate_font_previews::render_preview(font, out);
+  };
+  run_job();
+  EXPECT_EQ(status(), has_pipe ? u("成功 1，跳过 0，失败 2") : u("成功 2，跳过 0，失败 1"));
+  EXPECT_EQ(app()._last_preview, root_ / "out" / "c-real.JPG");
 }
 
 TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {

@@ -229,6 +229,54 @@ SfntTables truetype_font(std::span<const Bytes> glyphs, std::span<const CharRang
   return font;
 }
 
+SfntTables bitmap_only_font(int ppem) {
+  const std::vector<CharRange> all = {{0x20, 0x10FFFF, 1}};
+  SfntTables font = truetype_font(std::vector<Bytes>(2), all);
+  font.drop_table("glyf");
+  font.drop_table("loca");
+  const int side = std::max(ppem / 2, 1);
+  const auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
+  // Glyph data in format 1: small metrics, then rows of whole bytes, one bit a pixel.
+  Bytes ebdt;
+  put_u32(ebdt, 0x00020000);
+  std::vector<std::uint32_t> offsets;
+  for (int g = 0; g < 2; ++g) {
+    offsets.push_back(static_cast<std::uint32_t>(ebdt.size()));
+    const int size = g == 0 ? 1 : side;
+    ebdt.insert(ebdt.end(), {byte(size), byte(size), 0, byte(size), byte(size + 1)});
+    for (int row = 0; row < size; ++row) {
+      for (int b = 0; b < (size + 7) / 8; ++b) ebdt.push_back(g == 0 ? 0 : 0xFF);
+    }
+  }
+  offsets.push_back(static_cast<std::uint32_t>(ebdt.size()));
+  // One strike, one index subtable of format 1 (a 4-byte offset a glyph).
+  constexpr std::uint32_t STRIKES_AT = 8, ARRAY_AT = STRIKES_AT + 48;
+  Bytes eblc;
+  put_u32(eblc, 0x00020000);
+  put_u32(eblc, 1);
+  put_u32(eblc, ARRAY_AT);
+  put_u32(eblc, 8 + 8 + 4 * static_cast<std::uint32_t>(offsets.size()));
+  put_u32(eblc, 1);
+  put_u32(eblc, 0);
+  for (int direction = 0; direction < 2; ++direction) {
+    eblc.insert(eblc.end(),
+                {byte(ppem), byte(-ppem / 4), byte(side + 1), 1, 0, 0, 0, 0, byte(ppem), 0, 0, 0});
+  }
+  put_u16(eblc, 0);
+  put_u16(eblc, 1);
+  eblc.insert(eblc.end(), {byte(ppem), byte(ppem), 1, 1});  // 1 bit a pixel, horizontal
+  put_u16(eblc, 0);
+  put_u16(eblc, 1);
+  put_u32(eblc, 8);  // the subtable, right after this array
+  put_u16(eblc, 1);
+  put_u16(eblc, 1);
+  put_u32(eblc, 0);
+  for (std::uint32_t offset : offsets) put_u32(eblc, offset);
+  font.set_table("EBDT", std::move(ebdt));
+  font.set_table("EBLC", std::move(eblc));
+  return font;
+}
+
 SfntTables cff_font(std::span<const Bytes> charstrings, std::span<const CharRange> ranges) {
   SfntTables font = read_sfnt(FREE_SANS_OTF);
   font.sfnt_version = 0x4F54544F;  // 'OTTO'

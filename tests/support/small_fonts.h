@@ -46,6 +46,10 @@ Bytes range_cmap(std::span<const CharRange> ranges);
 // kerning and hinting tables dropped.
 SfntTables truetype_font(std::span<const Bytes> glyphs, std::span<const CharRange> ranges);
 
+// DejaVu Sans reduced to two glyphs without outlines, only an embedded bitmap strike for ppem
+// pixels (EBLC and EBDT): glyph 0 empty, glyph 1, which every character maps to, a filled square.
+SfntTables bitmap_only_font(int ppem);
+
 // FreeSans (CFF outlines) reduced to these charstrings (glyph 0 first) and character map.
 SfntTables cff_font(std::span<const Bytes> charstrings, std::span<const CharRange> ranges);
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #endif
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -42,6 +43,9 @@ std::string read_text(const std::filesystem::path& p);
 
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();
+
+// The stack the calling thread was given, in bytes (on Windows, its reserve).
+std::size_t this_thread_stack_bytes();
 
 // Makes a named pipe (a FIFO) at path, as a font listed earlier may be replaced by one; false
 // where the file system has none (Windows itself; under Wine, whose files are the host's, the

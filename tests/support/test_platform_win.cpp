@@ -117,6 +117,12 @@ NoUiFont::~NoUiFont() {
   }
 }
 
+std::size_t this_thread_stack_bytes() {
+  ULONG_PTR low = 0, high = 0;
+  GetCurrentThreadStackLimits(&low, &high);
+  return high - low;
+}
+
 bool make_fifo(const std::filesystem::path& path) {
   // Only Wine names its host's files, and can start the host's own programs.
   using UnixName = char*(CDECL*)(const wchar_t*);
