@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,12 +54,12 @@ HostileRun run_hostile_batch(const test_support::TempFolder& dir, int jobs) {
   std::vector<fs::path> fonts = gfp::iter_font_files(in);
   for (const auto& [name, size] : WOFF_CUT_TO) fonts.push_back(in / name);
 
-  bool has_pipe = false;
+  std::optional<test_tool::ScopedFifo> pipe;
   const auto render = [&](const fs::path& font, const fs::path& out) {
     const std::string name = font.filename().string();
     if (name == "pipe.ttf") {
       fs::remove(font);
-      has_pipe = test_tool::make_fifo(font);
+      pipe.emplace(font);
     } else if (WOFF_CUT_TO.count(name)) {
       fs::resize_file(font, WOFF_CUT_TO.at(name));
     }
@@ -67,7 +68,7 @@ HostileRun run_hostile_batch(const test_support::TempFolder& dir, int jobs) {
   std::ostringstream out, err;
   const gfp::BatchCounts counts =
       gfp::run_batch(fonts, in, dir / "out", false, jobs, out, err, render);
-  return {out.str(), counts, has_pipe};
+  return {out.str(), counts, pipe && pipe->made()};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "desktop_fixture.h"
@@ -289,16 +290,17 @@ TEST_F(JobTest, hostile_fonts_fail_and_the_job_ends_by_itself) {
   fs::copy_file(DEJAVU, in / "b-pipe.ttf");
   fs::copy_file(DEJAVU, in / "c-real.ttf");
   set_form(in, root_ / "out");
-  bool has_pipe = false;
-  app().render = [&has_pipe](const fs::path& font, const fs::path& out) {
+  std::optional<test_tool::ScopedFifo> pipe;
+  app().render = [&pipe](const fs::path& font, const fs::path& out) {
     if (font.filename() == "b-pipe.ttf") {
       fs::remove(font);
-      has_pipe = test_tool::make_fifo(font);
+      pipe.emplace(font);
     }
     generate_font_previews::render_preview(font, out);
   };
   run_job();
-  EXPECT_EQ(status(), has_pipe ? u("成功 1，跳过 0，失败 2") : u("成功 2，跳过 0，失败 1"));
+  EXPECT_EQ(status(),
+            pipe && pipe->made() ? u("成功 1，跳过 0，失败 2") : u("成功 2，跳过 0，失败 1"));
   EXPECT_EQ(app()._last_preview, root_ / "out" / "c-real.JPG");
 }
 

@@ -78,6 +78,11 @@ std::size_t this_thread_stack_bytes() {
   return size;
 }
 
-bool make_fifo(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
+ScopedFifo::ScopedFifo(const std::filesystem::path& path)
+    : path_(path), made_(::mkfifo(path.c_str(), 0644) == 0) {}
+
+ScopedFifo::~ScopedFifo() {
+  if (made_) ::unlink(path_.c_str());
+}
 
 }  // namespace test_tool

@@ -29,7 +29,8 @@ TEST(font_file, opens_nothing_but_a_regular_file) {
       {"a missing file", dir / "gone.ttf", test_tool::missing_file_text()},
   };
   // Opened for reading, a pipe would wait for a writer that never comes.
-  if (test_tool::make_fifo(dir / "pipe.ttf")) {
+  const test_tool::ScopedFifo pipe(dir / "pipe.ttf");
+  if (pipe.made()) {
     cases.push_back({"a named pipe", dir / "pipe.ttf", "not a regular file"});
   }
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "generate_font_previews.h"
 #include "platform/font_file.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
