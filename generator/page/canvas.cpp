@@ -163,6 +163,9 @@ void GlyphCheck::check(unsigned glyph) {
 
 bool GlyphCheck::admit(unsigned glyph) noexcept {
   try {
+    // Shaping loads glyphs with no check between them; one can take a tenth of a second (a
+    // CFF glyph that runs to FreeType's bound on the instructions of one glyph).
+    if (budget) budget->check_time();
     check(glyph);
     return true;
   } catch (const std::exception& e) {

@@ -64,7 +64,8 @@ std::int64_t outline_work(const FT_Outline& outline) {
   return cells * bands + columns * rows;
 }
 
-PageBudget::PageBudget() : start_seconds_(thread_cpu_seconds()) {
+PageBudget::PageBudget()
+    : start_seconds_(thread_cpu_seconds()), start_wall_(std::chrono::steady_clock::now()) {
   memory_.user = this;
   memory_.alloc = &PageBudget::alloc;
   memory_.free = &PageBudget::free;
@@ -74,6 +75,10 @@ PageBudget::PageBudget() : start_seconds_(thread_cpu_seconds()) {
 FtLibrary PageBudget::new_library() { return new_ft_library(&memory_); }
 
 void PageBudget::check_time() const {
+  // A thread's processor time is read with a system call (2 µs on a virtual machine), the wall
+  // clock without one; the thread cannot have used more time than has passed.
+  const std::chrono::duration<double> passed = std::chrono::steady_clock::now() - start_wall_;
+  if (passed.count() <= MAX_SECONDS) return;
   const double used = thread_cpu_seconds() - start_seconds_;
   if (used > MAX_SECONDS) {
     char text[96];

@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,7 +51,8 @@ class PageBudget {
   // the budget.
   FtLibrary new_library();
 
-  // Throws a PreviewError when the page has used up its time.
+  // Throws a PreviewError when the page has used up its time. Cheap until as much time has
+  // passed on the wall clock, so it may be asked for every glyph.
   void check_time() const;
 
   // Charges a loaded outline glyph before it is rasterised; throws when it is too much work.
@@ -84,6 +86,7 @@ class PageBudget {
 
   FT_MemoryRec_ memory_{};
   double start_seconds_ = 0;
+  std::chrono::steady_clock::time_point start_wall_;
   std::size_t in_use_ = 0;
   std::size_t peak_ = 0;
   std::size_t refused_ = 0;  // the size of the first request refused, 0 while none was
