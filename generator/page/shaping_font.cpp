@@ -38,18 +38,22 @@ bool admitted(void* gate, hb_codepoint_t glyph) {
 void h_advances(hb_font_t* font, void* gate, unsigned count, const hb_codepoint_t* first_glyph,
                 unsigned glyph_stride, hb_position_t* first_advance, unsigned advance_stride,
                 void*) {
+  // Glyph by glyph, so that the gate is asked again before each load.
   const auto* glyph = reinterpret_cast<const char*>(first_glyph);
-  for (unsigned i = 0; i < count; ++i, glyph += glyph_stride) {
-    if (admitted(gate, *reinterpret_cast<const hb_codepoint_t*>(glyph))) continue;
-    // The text fails with the gate's refusal; its advances no longer matter.
-    auto* advance = reinterpret_cast<char*>(first_advance);
-    for (unsigned j = 0; j < count; ++j, advance += advance_stride) {
-      *reinterpret_cast<hb_position_t*>(advance) = 0;
+  auto* advance = reinterpret_cast<char*>(first_advance);
+  for (unsigned i = 0; i < count; ++i, glyph += glyph_stride, advance += advance_stride) {
+    const auto* one = reinterpret_cast<const hb_codepoint_t*>(glyph);
+    if (!admitted(gate, *one)) {
+      // The text fails with the gate's refusal; its advances no longer matter.
+      auto* each = reinterpret_cast<char*>(first_advance);
+      for (unsigned j = 0; j < count; ++j, each += advance_stride) {
+        *reinterpret_cast<hb_position_t*>(each) = 0;
+      }
+      return;
     }
-    return;
+    hb_font_get_glyph_h_advances(hb_font_get_parent(font), 1, one, glyph_stride,
+                                 reinterpret_cast<hb_position_t*>(advance), advance_stride);
   }
-  hb_font_get_glyph_h_advances(hb_font_get_parent(font), count, first_glyph, glyph_stride,
-                               first_advance, advance_stride);
 }
 
 hb_position_t v_advance(hb_font_t* font, void* gate, hb_codepoint_t glyph, void*) {
