@@ -283,8 +283,9 @@ StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prob
 // Writes pages while removing those more than KEEP_PAGES behind, on the worker thread.
 font_preview_gui::RenderFn bounded_disk(font_preview_gui::RenderFn render) {
   auto written = std::make_shared<std::deque<fs::path>>();
-  return [render = std::move(render), written](const fs::path& font, const fs::path& out) {
-    render(font, out);
+  return [render = std::move(render), written](const fs::path& font, const fs::path& out,
+                                               const fs::path& input_root) {
+    render(font, out, input_root);
     written->push_back(out);
     if (written->size() > KEEP_PAGES) {
       std::error_code ignored;
@@ -340,11 +341,15 @@ int main(int argc, char** argv) {
 
   font_preview_gui::RenderFn render;
   if (real) {
-    render = [](const fs::path& font, const fs::path& out) { gen::render_preview(font, out); };
+    render = [](const fs::path& font, const fs::path& out, const fs::path& input_root) {
+      gen::render_preview(font, out, 0, 0, input_root);
+    };
   } else {
     const auto page = std::make_shared<const std::vector<unsigned char>>(
         gen::encode_jpeg(gen::draw_page(DEJAVU_DIR / "DejaVuSans.ttf")));
-    render = [page](const fs::path&, const fs::path& out) { gen::write_jpeg_file(*page, out); };
+    render = [page](const fs::path&, const fs::path& out, const fs::path&) {
+      gen::write_jpeg_file(*page, out);
+    };
   }
 
   QWidget root;

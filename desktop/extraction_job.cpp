@@ -154,7 +154,7 @@ void FontPreviewApp::_extract_worker(std::shared_ptr<JobLink> link,
         continue;
       }
       try {
-        render(font, out);
+        render(font, out, input_root);
       } catch (...) {
         // The window shows only the count of failures, not which font failed or why.
         ++failed;

@@ -152,8 +152,8 @@ FontPreviewApp::FontPreviewApp(QWidget* root_window, std::optional<QSize> screen
     box.exec();
   };
   open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-  render = [](const fs::path& font, const fs::path& out) {
-    generate_font_previews::render_preview(font, out);
+  render = [](const fs::path& font, const fs::path& out, const fs::path& input_root) {
+    generate_font_previews::render_preview(font, out, 0, 0, input_root);
   };
   thumbnail = preview_thumbnail;
 

@@ -74,8 +74,10 @@ struct FlagVar {
   void set(bool on) const;
 };
 
-// Draws one font's page to a JPG path; render_preview in production.
-using RenderFn = std::function<void(const fs::path& font, const fs::path& out)>;
+// Draws one font's page to a JPG path; render_preview in production. The input folder is the
+// job's, for the font's path the picture names.
+using RenderFn =
+    std::function<void(const fs::path& font, const fs::path& out, const fs::path& input_root)>;
 
 // What the form names for a job: the input folder, its fonts, or the message that stops it.
 struct CollectedFonts {

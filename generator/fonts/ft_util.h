@@ -63,7 +63,9 @@ struct FontFace {
 // threads drawing pages that cost most of what the threads gained. Reading copies only what
 // FreeType asks for (for a 20 MB CJK collection, a few hundred kilobytes). A packed font (WOFF,
 // WOFF2), which FreeType unpacks whole, is read whole into memory first, within what a page may
-// hold.
-FontFace open_face(FT_Library library, const std::filesystem::path& path, int index);
+// hold. A named instance (1 for the first the face lists, 0 for the face's default) beyond the
+// face's named instances is a PreviewError too.
+FontFace open_face(FT_Library library, const std::filesystem::path& path, int index,
+                   int instance = 0);
 
 }  // namespace generate_font_previews

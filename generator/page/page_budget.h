@@ -85,8 +85,8 @@ class PageBudget {
   bool admit(std::size_t more);
 
   FT_MemoryRec_ memory_{};
+  std::chrono::steady_clock::time_point start_time_;
   double start_seconds_ = 0;
-  std::chrono::steady_clock::time_point start_wall_;
   std::size_t in_use_ = 0;
   std::size_t peak_ = 0;
   std::size_t refused_ = 0;  // the size of the first request refused, 0 while none was

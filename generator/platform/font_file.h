@@ -28,7 +28,7 @@ class FontFile {
   std::size_t size() const noexcept { return size_; }
 
   // Reads up to count bytes at offset; returns how many were read, fewer at the end of the file
-  // or when reading fails.
+  // or when reading fails. One thread at a time: on Windows the read moves the file's position.
   std::size_t read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count) const noexcept;
 
   // The whole file as it was opened; a PreviewError naming path (the file's name for messages)

@@ -23,10 +23,11 @@ bool entry_exists(const fs::path& p) {
   return !ec && st.type() != fs::file_type::not_found;
 }
 
-FontResult render_one(const RenderFn& render, const fs::path& font, const fs::path& out) {
+FontResult render_one(const PageRenderFn& render, const fs::path& font, const FacePage& page,
+                      const fs::path& out) {
   // Every failure of one page, whatever its kind, is that font's; the run goes on.
   try {
-    render(font, out);
+    render(font, page, out);
     return {Outcome::ok, {}};
   } catch (const std::exception& e) {
     return {Outcome::failed, sanitize_utf8(e.what())};
@@ -112,35 +113,119 @@ void count(const FontResult& r, BatchCounts& counts) {
   }
 }
 
+// One picture of the run, in the order the run decides and reports them.
+struct PlannedPage {
+  std::size_t font;
+  FacePage page;
+  fs::path out;
+};
+
+// Goes through the fonts' pictures in order, asking each font for its pictures only when the
+// run arrives at it: a run of thousands of collections holds one font's list at a time.
+class PagePlan {
+ public:
+  PagePlan(const std::vector<fs::path>& fonts, const fs::path& input_root,
+           const fs::path& output_root, const PagesFn& pages)
+      : fonts_(fonts), input_root_(input_root), output_root_(output_root), pages_(pages) {}
+
+  std::optional<PlannedPage> next() {
+    while (next_page_ == pages_of_font_.size()) {
+      if (next_font_ == fonts_.size()) return std::nullopt;
+      font_ = next_font_++;
+      if (pages_) pages_of_font_ = pages_(fonts_[font_]);
+      // Every font has its own picture at least, and is reported at least once.
+      if (!pages_ || pages_of_font_.empty()) pages_of_font_ = {FacePage{}};
+      next_page_ = 0;
+      jpg_ = relative_output(fonts_[font_], input_root_, output_root_);
+    }
+    FacePage& page = pages_of_font_[next_page_++];
+    fs::path out = page_output(jpg_, page);
+    return PlannedPage{font_, std::move(page), std::move(out)};
+  }
+
+ private:
+  const std::vector<fs::path>& fonts_;
+  const fs::path& input_root_;
+  const fs::path& output_root_;
+  const PagesFn& pages_;
+  std::size_t next_font_ = 0;
+  std::size_t font_ = 0;
+  std::vector<FacePage> pages_of_font_;
+  std::size_t next_page_ = 0;
+  fs::path jpg_;
+};
+
+// Which picture of which font each JPG of the run belongs to, so that a face's or an instance's
+// picture never replaces another font's. Names differing only in letter case count as one, as
+// they are one file where the file system ignores case.
+class PictureOwners {
+ public:
+  explicit PictureOwners(const std::vector<fs::path>& fonts) : fonts_(fonts) {}
+
+  // The failure of a page whose JPG an earlier page of another font has; else nothing, and the
+  // JPG is the page's from now on.
+  std::optional<FontResult> claim(const PlannedPage& p) {
+    const auto [it, added] = owners_.try_emplace(to_lower(path_text(p.out)), Owner{p.font, p.page});
+    if (added || it->second.font == p.font) return std::nullopt;
+    const bool both_fonts_own = p.page.suffix.empty() && it->second.page.suffix.empty();
+    if (both_fonts_own) {
+      it->second = Owner{p.font, p.page};
+      return std::nullopt;
+    }
+    return FontResult{Outcome::failed, path_text(p.out.filename()) + " is already the picture of " +
+                                           page_label(fonts_[it->second.font], it->second.page)};
+  }
+
+ private:
+  struct Owner {
+    std::size_t font;
+    FacePage page;
+  };
+  const std::vector<fs::path>& fonts_;
+  std::unordered_map<std::string, Owner> owners_;
+};
+
+// What becomes of a page decided now: a failure when its picture is another's, a skip when its
+// JPG exists, or nothing while it is still to be drawn.
+std::optional<FontResult> decide(const PlannedPage& p, bool force, PictureOwners* owners) {
+  if (owners) {
+    if (std::optional<FontResult> taken = owners->claim(p)) return taken;
+  }
+  if (!force && entry_exists(p.out)) return FontResult{Outcome::skipped, {}};
+  return std::nullopt;
+}
+
 BatchCounts run_one_by_one(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                           const fs::path& output_root, bool force, const RenderFn& render,
-                           const ReportFn& report) {
+                           const fs::path& output_root, bool force, const PagesFn& pages,
+                           const PageRenderFn& render, const PageReportFn& report) {
   BatchCounts counts;
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    const fs::path jpg = relative_output(fonts[i], input_root, output_root);
-    const FontResult r = !force && entry_exists(jpg) ? FontResult{Outcome::skipped, {}}
-                                                     : render_one(render, fonts[i], jpg);
-    count(r, counts);
-    report(i, fonts[i], jpg, r);
+  PagePlan plan(fonts, input_root, output_root, pages);
+  std::optional<PictureOwners> owners;
+  if (pages) owners.emplace(fonts);
+  while (std::optional<PlannedPage> p = plan.next()) {
+    std::optional<FontResult> r = decide(*p, force, owners ? &*owners : nullptr);
+    if (!r) r = render_one(render, fonts[p->font], p->page, p->out);
+    count(*r, counts);
+    report(p->font, fonts[p->font], p->page, p->out, *r);
   }
   return counts;
 }
 
 // Pages are drawn by worker threads; this thread decides every skip and prints every line, in
-// list order. A font waits for earlier fonts whose footprint overlaps its own, so that each skip
+// list order. A page waits for earlier pages whose footprint overlaps its own, so that each skip
 // sees the files an in-order run would see, and the last writer of a shared JPG is the same.
 class ParallelRun {
  public:
   ParallelRun(const std::vector<fs::path>& fonts, const fs::path& input_root,
-              const fs::path& output_root, bool force, std::size_t workers, const RenderFn& render,
-              const ReportFn& report)
+              const fs::path& output_root, bool force, std::size_t workers, const PagesFn& pages,
+              const PageRenderFn& render, const PageReportFn& report)
       : fonts_(fonts),
-        input_root_(input_root),
-        output_root_(output_root),
         force_(force),
         render_(render),
         report_(report),
-        slots_(workers * 4) {
+        slots_(workers * 4),
+        plan_(fonts, input_root, output_root, pages) {
+    if (pages) owners_.emplace(fonts);
     threads_.reserve(workers);
     try {
       for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
@@ -160,54 +245,51 @@ class ParallelRun {
   }
 
   BatchCounts run() {
-    const std::size_t n = fonts_.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0;; ++i) {
       while (i - reported_ >= slots_.size()) report_next();
+      std::optional<PlannedPage> planned = plan_.next();
+      if (!planned) break;
       Slot& slot = slots_[i % slots_.size()];
-      slot.out = relative_output(fonts_[i], input_root_, output_root_);
-      slot.footprint = footprint_of(slot.out);
+      slot.footprint = footprint_of(planned->out);
       for (std::size_t j : conflicts_.earlier(slot.footprint)) wait_done(j);
       conflicts_.add(i, slot.footprint);
-      if (!force_ && entry_exists(slot.out)) {
+      std::optional<FontResult> decided = decide(*planned, force_, owners_ ? &*owners_ : nullptr);
+      {
         std::lock_guard lock(mutex_);
-        slot.result = FontResult{Outcome::skipped, {}};
-      } else {
-        {
-          std::lock_guard lock(mutex_);
-          slot.result.reset();
-          queue_.push_back(i);
-        }
-        work_ready_.notify_one();
+        slot.planned = std::move(*planned);
+        slot.result = std::move(decided);
+        if (!slot.result) queue_.push_back(i);
       }
+      if (!slot.result) work_ready_.notify_one();
       decided_ = i + 1;
       report_ready();
     }
-    while (reported_ < n) report_next();
+    while (reported_ < decided_) report_next();
     return counts_;
   }
 
  private:
   struct Slot {
-    fs::path out;
+    PlannedPage planned;
     Footprint footprint;
     std::optional<FontResult> result;
   };
 
   void work() {
     for (;;) {
-      std::size_t i;
+      Slot* slot;
       {
         std::unique_lock lock(mutex_);
         work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        i = queue_.front();
+        slot = &slots_[queue_.front() % slots_.size()];
         queue_.pop_front();
       }
-      Slot& slot = slots_[i % slots_.size()];
-      FontResult r = render_one(render_, fonts_[i], slot.out);
+      const PlannedPage& p = slot->planned;
+      FontResult r = render_one(render_, fonts_[p.font], p.page, p.out);
       {
         std::lock_guard lock(mutex_);
-        slot.result = std::move(r);
+        slot->result = std::move(r);
       }
       done_.notify_all();
     }
@@ -218,13 +300,13 @@ class ParallelRun {
     done_.wait(lock, [&] { return slots_[i % slots_.size()].result.has_value(); });
   }
 
-  // Prints the next font's line, waiting for its page if need be.
+  // Prints the next page's line, waiting for it to be drawn if need be.
   void report_next() {
     wait_done(reported_);
     report_slot();
   }
 
-  // Prints every decided font's line that is ready, without waiting.
+  // Prints every decided page's line that is ready, without waiting.
   void report_ready() {
     for (;;) {
       {
@@ -244,17 +326,16 @@ class ParallelRun {
       slot.result.reset();
     }
     count(r, counts_);
-    report_(reported_, fonts_[reported_], slot.out, r);
+    const PlannedPage& p = slot.planned;
+    report_(p.font, fonts_[p.font], p.page, p.out, r);
     conflicts_.remove(reported_, slot.footprint);
     ++reported_;
   }
 
   const std::vector<fs::path>& fonts_;
-  const fs::path& input_root_;
-  const fs::path& output_root_;
   const bool force_;
-  const RenderFn& render_;
-  const ReportFn& report_;
+  const PageRenderFn& render_;
+  const PageReportFn& report_;
 
   std::vector<Slot> slots_;
   std::mutex mutex_;
@@ -265,6 +346,8 @@ class ParallelRun {
   std::vector<PageThread> threads_;
 
   // Owned by the reporting thread alone.
+  PagePlan plan_;
+  std::optional<PictureOwners> owners_;
   std::size_t decided_ = 0;
   std::size_t reported_ = 0;
   Conflicts conflicts_;
@@ -273,14 +356,28 @@ class ParallelRun {
 
 }  // namespace
 
+BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                               const fs::path& output_root, bool force, int jobs,
+                               const PagesFn& pages, const PageRenderFn& render,
+                               const PageReportFn& report) {
+  // Without pictures of faces a font is one page, so more workers than fonts would idle.
+  std::size_t workers = static_cast<std::size_t>(std::max(jobs, 1));
+  if (!pages) workers = std::min(workers, fonts.size());
+  if (workers <= 1 || fonts.empty()) {
+    return run_one_by_one(fonts, input_root, output_root, force, pages, render, report);
+  }
+  ParallelRun run(fonts, input_root, output_root, force, workers, pages, render, report);
+  return run.run();
+}
+
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
                          const fs::path& output_root, bool force, int jobs, const RenderFn& render,
                          const ReportFn& report) {
-  const std::size_t workers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), fonts.size());
-  if (workers <= 1) return run_one_by_one(fonts, input_root, output_root, force, render, report);
-  ParallelRun run(fonts, input_root, output_root, force, workers, render, report);
-  return run.run();
+  return run_pages_in_order(
+      fonts, input_root, output_root, force, jobs, nullptr,
+      [&](const fs::path& font, const FacePage&, const fs::path& out) { render(font, out); },
+      [&](std::size_t i, const fs::path& font, const FacePage&, const fs::path& out,
+          const FontResult& r) { report(i, font, out, r); });
 }
 
 int hardware_threads() {
