@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch_run.h"
+#include "face_fonts.h"
 #include "generate_font_previews.h"
 #include "small_fonts.h"
 #include "test_platform.h"
@@ -106,5 +107,30 @@ TEST(run_batch, hostile_fonts_each_end_with_a_failure_line_and_the_run_goes_on) 
     std::vector<std::string> want = {"z-real.JPG"};
     if (!run.has_pipe) want.insert(want.begin(), "pipe.JPG");  // no pipes in this file system
     EXPECT_THAT(written, ::testing::UnorderedElementsAreArray(want));
+  }
+}
+
+// The pictures beyond a font's own go the same way: a collection's deep face and a colour glyph
+// whose layer is a deep chain fail with their lines, in the whole program with its own threads,
+// and the collection's sound face is drawn.
+TEST(run_batch, deep_composites_in_faces_and_colour_layers_fail_with_their_lines) {
+  const test_support::TempFolder t("hostile_faces");
+  const test_fonts::SfntTables faces[] = {
+      test_fonts::square_font(u"Mixed", u"Mixed A"),
+      test_fonts::truetype_font(test_fonts::composite_chain(20000), all_to(20001))};
+  test_fonts::write_collection(t.file("in/mixed.ttc"), faces);
+  test_fonts::write_sfnt(t.file("in/layer.ttf"), test_fonts::chained_layer_font(20000));
+  const std::string deep =
+      ": glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn";
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    const test_tool::ToolRun r =
+        test_tool::run_tool({"in", "-o", "out", "--faces", "--force", "-j", jobs}, t.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("[1/2] 失败 layer.ttf: " +
+                                 gfp::path_text(t.path() / "in" / "layer.ttf") + deep + "\n"));
+    EXPECT_THAT(r.out, HasSubstr("[2/2] 完成 mixed.ttc -> mixed.JPG\n"));
+    EXPECT_THAT(r.out, HasSubstr("[2/2] 失败 mixed.ttc#1: " +
+                                 gfp::path_text(t.path() / "in" / "mixed.ttc") + deep + "\n"));
   }
 }

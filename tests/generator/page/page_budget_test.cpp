@@ -90,6 +90,12 @@ std::vector<Hostile> hostile_fonts() {
                                                              {{{0x20, 0x10FFFF, 20001}}}));
        },
        "glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn"},
+      {"chain-layer.ttf",
+       [](const fs::path& p) {
+         // The chain as the layer of a colour glyph, which shaping never measures.
+         test_fonts::write_sfnt(p, test_fonts::chained_layer_font(20000));
+       },
+       "glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn"},
       {"wide-composites.ttf",
        [](const fs::path& p) {
          // Four levels of thirty references to the level below: 837,930 components a glyph, a
