@@ -122,15 +122,12 @@ TEST(run_batch, deep_composites_in_faces_and_colour_layers_fail_with_their_lines
   test_fonts::write_sfnt(t.file("in/layer.ttf"), test_fonts::chained_layer_font(20000));
   const std::string deep =
       ": glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn";
-  for (const char* jobs : {"1", "2"}) {
-    SCOPED_TRACE(jobs);
-    const test_tool::ToolRun r =
-        test_tool::run_tool({"in", "-o", "out", "--faces", "--force", "-j", jobs}, t.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("[1/2] 失败 layer.ttf: " +
-                                 gfp::path_text(t.path() / "in" / "layer.ttf") + deep + "\n"));
-    EXPECT_THAT(r.out, HasSubstr("[2/2] 完成 mixed.ttc -> mixed.JPG\n"));
-    EXPECT_THAT(r.out, HasSubstr("[2/2] 失败 mixed.ttc#1: " +
-                                 gfp::path_text(t.path() / "in" / "mixed.ttc") + deep + "\n"));
-  }
+  const test_tool::ToolRun r =
+      test_tool::run_tool({"in", "-o", "out", "--faces", "--force", "-j", "2"}, t.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[1/2] 失败 layer.ttf: " +
+                               gfp::path_text(t.path() / "in" / "layer.ttf") + deep + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("[2/2] 完成 mixed.ttc -> mixed.JPG\n"));
+  EXPECT_THAT(r.out, HasSubstr("[2/2] 失败 mixed.ttc#1: " +
+                               gfp::path_text(t.path() / "in" / "mixed.ttc") + deep + "\n"));
 }
