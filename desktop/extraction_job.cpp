@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
-#include <thread>
 
 #include "font_preview_gui.h"
 #include "generate_font_previews.h"
@@ -115,9 +114,13 @@ void FontPreviewApp::start_extract() {
   progress->setValue(0);
   try {
     // Detached: neither the window nor the process ever waits for a job.
-    std::thread(&FontPreviewApp::_extract_worker, _link, _stop_event, render, *collected.input_root,
-                output_root, std::move(collected.fonts), force_var.get())
-        .detach();
+    gen::start_detached_page_thread([link = _link, stop_event = _stop_event, render = render,
+                                     input_root = *collected.input_root, output_root,
+                                     fonts = std::move(collected.fonts),
+                                     force = force_var.get()]() mutable {
+      _extract_worker(std::move(link), std::move(stop_event), std::move(render),
+                      std::move(input_root), std::move(output_root), std::move(fonts), force);
+    });
   } catch (const std::system_error&) {
     _extract_done(qs("成功 0，跳过 0，失败 0"), std::nullopt);
   }

@@ -168,6 +168,10 @@ BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::pat
 // The number of hardware threads, at least 1.
 int hardware_threads();
 
+// Runs work on a thread of its own that has the stack every page-drawing thread has, and lets it
+// run on by itself; throws std::system_error when no thread can be started.
+void start_detached_page_thread(std::function<void()> work);
+
 // ---- Catalogue -------------------------------------------------------------------------------
 
 // Writes index.json and index.html into output_root for the fonts of a run whose pictures exist,

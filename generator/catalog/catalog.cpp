@@ -18,8 +18,8 @@
 #include "generate_font_previews.h"
 #include "names/font_meta.h"
 #include "names/legacy_codecs.h"
+#include "platform/font_file.h"
 #include "platform/interrupts.h"
-#include "platform/mapped_file.h"
 #include "platform/path_rules.h"
 #include "text/text_util.h"
 
@@ -644,7 +644,7 @@ bool replaceable_catalog_file(const fs::path& path, std::string_view name) {
   // Enough of the start to hold the page's style sheet and its data element.
   std::string start(16384, '\0');
   try {
-    const MappedFile file(path, 0);
+    const FontFile file(path);
     start.resize(file.read_at(0, reinterpret_cast<std::uint8_t*>(start.data()), start.size()));
   } catch (const PreviewError&) {
     return false;

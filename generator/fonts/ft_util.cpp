@@ -10,6 +10,7 @@
 #include FT_MULTIPLE_MASTERS_H
 
 #include "generate_font_previews.h"
+#include "page/page_budget.h"
 #include "page/page_memory.h"
 #include "text/text_util.h"
 
@@ -87,13 +88,13 @@ unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char*
   return source->read(offset, out, count);
 }
 
-// Opens face `index` (or, with -1, only counts the faces) from the mapped bytes or, when source
+// Opens face `index` (or, with -1, only counts the faces) from the packed bytes or, when source
 // is given, through stream over its file; stream must outlive the face.
-FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* source,
+FT_Error open_raw(FT_Library library, const std::vector<std::uint8_t>& packed, FaceStream* source,
                   FT_StreamRec& stream, FT_Long index, FT_Face* face) {
   if (!source) {
-    return FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                              static_cast<FT_Long>(bytes.size()), index, face);
+    return FT_New_Memory_Face(library, packed.data(), static_cast<FT_Long>(packed.size()), index,
+                              face);
   }
   stream = FT_StreamRec{};
   stream.size = source->file.size();
@@ -103,6 +104,12 @@ FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* sourc
   args.flags = FT_OPEN_STREAM;
   args.stream = &stream;
   return FT_Open_Face(library, &args, index, face);
+}
+
+bool is_packed(const FontFile& file) {
+  unsigned char signature[4] = {};
+  return file.read_at(0, signature, 4) == 4 &&
+         (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0);
 }
 
 // FreeType 2.12 reads a named instance's coordinates without their sign where a long has 64
@@ -159,23 +166,8 @@ std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size
 }
 
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index, int instance) {
-  MappedFile file(path, 0);
-  // FreeType unpacks a packed font (WOFF, WOFF2) whole into memory, and with a stream of ours it
-  // then never frees its own stream record over the unpacked bytes; such fonts are mapped.
-  unsigned char signature[4] = {};
-  if (!file.mapped() && file.read_at(0, signature, 4) == 4 &&
-      (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0)) {
-    file = MappedFile(path);
-  }
-  return open_face(library, std::move(file), path, index, instance);
-}
-
-FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
-                   int index, int instance) {
-  FontFace font{std::move(bytes), nullptr, nullptr};
-  if (!font.bytes.mapped()) {
-    font.stream.reset(new FaceStream{{}, std::move(font.bytes)});
-  }
+  FontFace font;
+  FontFile file(path);
   if (index < 0) {
     throw PreviewError(path_text(path) + ": face index " + std::to_string(index) + " is not valid");
   }
@@ -183,11 +175,23 @@ FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::
     throw PreviewError(path_text(path) + ": named instance " + std::to_string(instance) +
                        " is not valid");
   }
+  // FreeType unpacks a packed font whole into memory, and with a stream of ours it then never
+  // frees its own stream record over the unpacked bytes; such fonts are read from memory.
+  if (is_packed(file)) {
+    if (file.size() > PageBudget::MAX_TABLE_BYTES) {
+      throw PreviewError(path_text(path) + ": the packed font is " +
+                         std::to_string(file.size() >> 20) + " MB, more than the " +
+                         std::to_string(PageBudget::MAX_TABLE_BYTES >> 20) + " MB a page may hold");
+    }
+    font.packed = file.read_all(path);
+  } else {
+    font.stream.reset(new FaceStream{{}, std::move(file)});
+  }
   FaceStream* source = font.stream.get();
   FT_StreamRec probe_stream{};
   // FreeType takes the face from the low 16 bits and the named instance from the bits above.
   auto open = [&](FT_Long ft_index, FT_StreamRec& stream, FT_Face* face) {
-    return open_raw(library, font.bytes, source, stream, ft_index, face);
+    return open_raw(library, font.packed, source, stream, ft_index, face);
   };
   // Counts what FreeType finds at ft_index (a negative one only counts), or nothing.
   auto count = [&](FT_Long ft_index, auto&& what) -> std::optional<FT_Long> {

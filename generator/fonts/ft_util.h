@@ -1,5 +1,5 @@
 // FreeType glue shared by the name reader and the page renderer: readable error texts, status
-// checks that throw, and faces that own the mapped bytes they are read from.
+// checks that throw, and faces that own the file or bytes they are read from.
 #pragma once
 
 #include <ft2build.h>
@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include FT_FREETYPE_H
 #include FT_SYSTEM_H
 
 #include "fonts/c_handles.h"
-#include "platform/mapped_file.h"
+#include "platform/font_file.h"
 
 namespace generate_font_previews {
 
@@ -37,7 +38,7 @@ struct FaceStream {
   static constexpr std::size_t BLOCKS = 8;
 
   FT_StreamRec stream{};
-  MappedFile file;
+  FontFile file;
   std::unique_ptr<unsigned char[]> blocks{new unsigned char[BLOCK * BLOCKS]};
   std::array<std::uint64_t, BLOCKS> block_at{};
   std::array<std::size_t, BLOCKS> block_size{};  // 0: not read
@@ -47,10 +48,10 @@ struct FaceStream {
   std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t count);
 };
 
-// A face with the file it reads from: mapped bytes, or a stream over the open file. Both are
-// declared before the face, which reads from them, so that it is destroyed first.
+// A face with what it reads from: a packed font's whole file, or a stream over the open file.
+// Both are declared before the face, which reads from them, so that it is destroyed first.
 struct FontFace {
-  MappedFile bytes;
+  std::vector<std::uint8_t> packed;
   std::unique_ptr<FaceStream> stream;
   FtFace face;
 };
@@ -60,15 +61,11 @@ struct FontFace {
 // file instead costs, for every page, page-table updates for each part touched and, on
 // unmapping, flushing the address caches of every processor running the process; with several
 // threads drawing pages that cost most of what the threads gained. Reading copies only what
-// FreeType asks for (for a 20 MB CJK collection, a few hundred kilobytes).
-// A named instance (1 for the first the face lists, 0 for the face's default) beyond the face's
-// named instances is a PreviewError too.
+// FreeType asks for (for a 20 MB CJK collection, a few hundred kilobytes). A packed font (WOFF,
+// WOFF2), which FreeType unpacks whole, is read whole into memory first, within what a page may
+// hold. A named instance (1 for the first the face lists, 0 for the face's default) beyond the
+// face's named instances is a PreviewError too.
 FontFace open_face(FT_Library library, const std::filesystem::path& path, int index,
                    int instance = 0);
-
-// As above, over a file the caller already opened from path (which names the file in messages);
-// an unmapped one is read through a stream.
-FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
-                   int index, int instance = 0);
 
 }  // namespace generate_font_previews

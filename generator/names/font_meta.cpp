@@ -76,16 +76,11 @@ bool is_sfnt_version(std::uint32_t version) {
   throw PreviewError(path_text(path) + ": cannot be read as a font (" + why + ")");
 }
 
-// A file bigger than this is read piece by piece instead of mapped: every file.
-constexpr std::size_t NEVER_MAP = 0;
-
 // length bytes at offset, which the caller has checked against the file's size.
-std::vector<std::uint8_t> bytes_at(const MappedFile& file, std::uint64_t offset,
+std::vector<std::uint8_t> bytes_at(const FontFile& file, std::uint64_t offset,
                                    std::uint64_t length) {
   std::vector<std::uint8_t> bytes(length);
-  if (file.mapped()) {
-    std::copy_n(file.data() + offset, length, bytes.data());
-  } else if (file.read_at(offset, bytes.data(), bytes.size()) != bytes.size()) {
+  if (file.read_at(offset, bytes.data(), bytes.size()) != bytes.size()) {
     throw PreviewError("the font file could not be read");
   }
   return bytes;
@@ -156,7 +151,7 @@ std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
 TtFont open_ttfont(const fs::path& path, int index) {
   // Only the table directory and the naming table are read: a few small reads cost less than
   // mapping the file, whose unmapping is dear where the host keeps the page tables.
-  TtFont font{MappedFile(path, NEVER_MAP), {}, 1, std::nullopt};
+  TtFont font{FontFile(path), {}, 1, std::nullopt};
   const std::uint64_t size = font.file.size();
   if (size < 12) not_a_font(path, "too short");
   const std::vector<std::uint8_t> head = bytes_at(font.file, 0, 12);

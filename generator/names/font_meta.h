@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "generate_font_previews.h"
-#include "platform/mapped_file.h"
+#include "platform/font_file.h"
 
 namespace generate_font_previews {
 
@@ -42,7 +42,7 @@ struct TtFont {
     std::uint64_t offset;  // from the start of the file
     std::uint64_t length;
   };
-  MappedFile file;
+  FontFile file;
   std::vector<Table> tables;  // in stored order
   // The faces of the file: a collection's count, 1 for a single font.
   std::uint32_t face_count = 1;

@@ -12,7 +12,6 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
-#include <hb-ft.h>
 
 #include "generate_font_previews.h"
 #include "page/color_glyphs.h"
@@ -67,6 +66,20 @@ std::vector<int> corner_insets(int radius) {
   std::vector<int> insets(radius);
   for (int j = 0; j < radius; ++j) insets[j] = radius - reach[radius - j];
   return insets;
+}
+
+// Why a face cannot be set to a size, in its reader's words: a face without outlines has only
+// the bitmaps drawn for a few sizes, and FreeType's "invalid pixel size" would not say so.
+std::string size_failure_reason(FT_Face face, FT_Error error) {
+  if (FT_IS_SCALABLE(face)) return " (" + ft_error_text(error) + ")";
+  if (face->num_fixed_sizes <= 0) return ": the font has neither outlines nor bitmaps";
+  std::string sizes;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    if (i > 0) sizes += i + 1 == face->num_fixed_sizes ? " and " : ", ";
+    sizes += std::to_string((face->available_sizes[i].y_ppem + 32) >> 6);
+  }
+  return std::string(": the font has no outlines, only ") + (FT_HAS_COLOR(face) ? "colour " : "") +
+         "bitmaps made for " + sizes + " px, which cannot be resized";
 }
 
 // A 26.6 value of a face's own size at the size drawn.
@@ -209,24 +222,53 @@ void blend_bgra(RgbImage& image, int x, int y, const std::uint8_t* bgra, int wid
   }
 }
 
+GlyphCheck::GlyphCheck(FT_Face face, std::string path_for_messages)
+    : file_text(std::move(path_for_messages)), composites_(face) {}
+
+void GlyphCheck::check(unsigned glyph) {
+  const std::int64_t components = composites_.components(glyph, file_text);
+  if (budget && components > 0) budget->charge_components(components, glyph, file_text);
+}
+
+bool GlyphCheck::admit(unsigned glyph) noexcept {
+  try {
+    // Shaping loads glyphs with no check between them; one can take a tenth of a second (a
+    // CFF glyph that runs to FreeType's bound on the instructions of one glyph).
+    if (budget) budget->check_time();
+    check(glyph);
+    return true;
+  } catch (const std::exception& e) {
+    if (!refused_) refused_ = e.what();
+    return false;
+  }
+}
+
+void GlyphCheck::report_refusal() {
+  if (!refused_) return;
+  const std::string why = std::move(*refused_);
+  refused_.reset();
+  throw PreviewError(why);
+}
+
 Font::Font(FontFace face, std::filesystem::path path, int index, int size_px)
     : face_(std::move(face)),
+      check_(std::make_unique<GlyphCheck>(face_.face.get(), path_text(path))),
       path_(std::move(path)),
       index_(index),
-      file_text_(path_text(path_)),
       color_glyphs_(color_glyphs_of(face_.face.get())) {
   if (color_glyphs_ == ColorGlyphs::layers) {
     FT_Color* palette = nullptr;
     if (FT_Palette_Select(face_.face.get(), 0, &palette) == 0) palette_ = palette;
   }
   set_size(size_px);
-  hb_ = shaping_font(face_.face.get());
   // hb-ft measures without hinting unless told; the glyphs are drawn hinted, so their
   // advances must be the hinted ones too. A colour bitmap's advance is in its metrics, which
   // FreeType can read without decoding the picture.
-  hb_ft_font_set_load_flags(hb_.get(), color_glyphs_ == ColorGlyphs::strikes
-                                           ? FT_LOAD_DEFAULT | FT_LOAD_BITMAP_METRICS_ONLY
-                                           : FT_LOAD_DEFAULT);
+  hb_ = shaping_font(face_.face.get(),
+                     color_glyphs_ == ColorGlyphs::strikes
+                         ? FT_LOAD_DEFAULT | FT_LOAD_BITMAP_METRICS_ONLY
+                         : FT_LOAD_DEFAULT,
+                     *check_);
 }
 
 void Font::set_size(int size_px) {
@@ -240,11 +282,11 @@ void Font::set_size(int size_px) {
     error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size_px));
   }
   if (error) {
-    throw PreviewError(file_text_ + ": cannot be drawn at " + std::to_string(size_px) + " px (" +
-                       ft_error_text(error) + ")");
+    throw PreviewError(file_text() + ": cannot be drawn at " + std::to_string(size_px) + " px" +
+                       size_failure_reason(face, error));
   }
   size_px_ = size_px;
-  if (hb_) hb_ft_font_changed(hb_.get());
+  if (hb_) shaping_font_changed(hb_.get());
 }
 
 int Font::ascender_px() const noexcept {
@@ -399,6 +441,7 @@ class Layout {
   }
 
   void load(unsigned glyph, FT_Int32 flags) {
+    font_.glyph_check().check(glyph);
     if (FT_Error error = FT_Load_Glyph(face_, glyph, flags)) fail("cannot be loaded", error);
   }
 
@@ -567,6 +610,8 @@ TextRun layout_text(const Font& font, std::string_view utf8, int render_limit, R
   hb_buffer_set_language(buffer.get(), hb_language_from_string("und", -1));
   hb_buffer_guess_segment_properties(buffer.get());
   hb_shape(font.hb_font(), buffer.get(), nullptr, 0);
+  // Shaping measured as empty any glyph FreeType must not load; the text fails with the reason.
+  font.glyph_check().report_refusal();
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "fonts/c_handles.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
+#include "page/composite_glyphs.h"
+#include "page/shaping_font.h"
 
 namespace generate_font_previews {
 
@@ -42,6 +46,27 @@ void draw_rounded_rect(RgbImage& image, Box box, int radius, Rgb fill, Rgb outli
 // top-left pixel at (x, y).
 void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage, int width,
                     int rows, std::ptrdiff_t pitch, Rgb color);
+
+// What a glyph of one font must pass before FreeType loads it: the depth and size of its
+// composites, and the page's count of the components loaded. Shaping asks through the gate; a
+// refusal there waits for the text's layout to report it.
+class GlyphCheck final : public GlyphGate {
+ public:
+  GlyphCheck(FT_Face face, std::string path_for_messages);
+
+  // Throws a PreviewError saying why FreeType must not load the glyph.
+  void check(unsigned glyph);
+  bool admit(unsigned glyph) noexcept override;
+  // Throws the first refusal that shaping met since the last call, if any.
+  void report_refusal();
+
+  const std::string file_text;  // the font file's path as message text
+  PageBudget* budget = nullptr;
+
+ private:
+  CompositeGlyphs composites_;
+  std::optional<std::string> refused_;
+};
 
 // How a face gives its colour glyphs.
 enum class ColorGlyphs {
@@ -76,19 +101,19 @@ class Font {
   const std::filesystem::path& path() const noexcept { return path_; }
   int index() const noexcept { return index_; }
   // The font file's path as message text.
-  const std::string& file_text() const noexcept { return file_text_; }
+  const std::string& file_text() const noexcept { return check_->file_text; }
   // The page whose budget the font's drawing counts against, or none.
-  PageBudget* budget() const noexcept { return budget_; }
-  void set_budget(PageBudget* budget) noexcept { budget_ = budget; }
+  PageBudget* budget() const noexcept { return check_->budget; }
+  void set_budget(PageBudget* budget) noexcept { check_->budget = budget; }
+  GlyphCheck& glyph_check() const noexcept { return *check_; }
 
  private:
   FontFace face_;
-  HbFont hb_;  // holds a reference to face_.face, so it goes first
+  std::unique_ptr<GlyphCheck> check_;  // reads face_.face; at a fixed place for hb_
+  HbFont hb_;  // holds a reference to face_.face and asks check_, so it goes first
   std::filesystem::path path_;
   int index_ = 0;
-  std::string file_text_;
   int size_px_ = 0;
-  PageBudget* budget_ = nullptr;
   ColorGlyphs color_glyphs_ = ColorGlyphs::none;
   double scale_ = 1;
   const FT_Color* palette_ = nullptr;  // owned by the face

@@ -109,6 +109,21 @@ void PageBudget::charge_outline(const FT_Outline& outline, unsigned glyph, int s
                                   : " takes the page past the drawing work it may do"));
 }
 
+void PageBudget::charge_components(std::int64_t components, unsigned glyph,
+                                   std::string_view file_text) {
+  // Shaping loads glyphs too, before any check between glyphs: a page of composites that each
+  // take long to load stops here as well.
+  check_time();
+  if (page_components_ + components <= MAX_PAGE_COMPONENTS) {
+    page_components_ += components;
+    return;
+  }
+  throw PreviewError(std::string(file_text) + ": glyph " + std::to_string(glyph) +
+                     " (a composite of " + std::to_string(components) +
+                     " components) takes the page past the " + std::to_string(MAX_PAGE_COMPONENTS) +
+                     " components it may load");
+}
+
 void PageBudget::check_text(std::string_view utf8) const {
   std::size_t characters = 0;
   for (const char c : utf8) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -38,6 +38,9 @@ class PageBudget {
   static constexpr std::int64_t MAX_PAGE_WORK = 16'000'000;
   // Glyphs in one drawn text; a real header line has a few dozen.
   static constexpr std::size_t MAX_TEXT_GLYPHS = 2000;
+  // Component references of composite glyphs that FreeType may load for the page, in shaping
+  // and drawing together; each costs about a microsecond.
+  static constexpr std::int64_t MAX_PAGE_COMPONENTS = 500'000;
 
   // Starts the page's clock.
   PageBudget();
@@ -48,12 +51,17 @@ class PageBudget {
   // the budget.
   FtLibrary new_library();
 
-  // Throws a PreviewError when the page has used up its time.
+  // Throws a PreviewError when the page has used up its time. Cheap until as much time has
+  // passed on the wall clock, so it may be asked for every glyph.
   void check_time() const;
 
   // Charges a loaded outline glyph before it is rasterised; throws when it is too much work.
   void charge_outline(const FT_Outline& outline, unsigned glyph, int size_px,
                       std::string_view file_text);
+
+  // Charges the components of a composite glyph before FreeType loads it; throws when the page
+  // has loaded as many as it may, or has used up its time.
+  void charge_components(std::int64_t components, unsigned glyph, std::string_view file_text);
 
   // Throws when a text is too long to draw: before shaping by its characters, since shaping
   // tens of thousands of marks is itself slow, and after it by its glyphs.
@@ -83,6 +91,7 @@ class PageBudget {
   std::size_t peak_ = 0;
   std::size_t refused_ = 0;  // the size of the first request refused, 0 while none was
   std::int64_t page_work_ = 0;
+  std::int64_t page_components_ = 0;
 };
 
 // The rasteriser's work for an outline at its current scale: the cells its edges cross, plus,

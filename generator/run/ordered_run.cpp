@@ -6,9 +6,11 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "fonts/font_discovery.h"
 #include "generate_font_previews.h"
+#include "platform/page_thread.h"
 
 namespace generate_font_previews {
 
@@ -224,6 +226,7 @@ class ParallelRun {
         slots_(workers * 4),
         plan_(fonts, input_root, output_root, pages) {
     if (pages) owners_.emplace(fonts);
+    threads_.reserve(workers);
     try {
       for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
@@ -238,7 +241,7 @@ class ParallelRun {
       closing_ = true;
     }
     work_ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (PageThread& t : threads_) t.join();
   }
 
   BatchCounts run() {
@@ -340,7 +343,7 @@ class ParallelRun {
   std::condition_variable done_;
   std::deque<std::size_t> queue_;
   bool closing_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<PageThread> threads_;
 
   // Owned by the reporting thread alone.
   PagePlan plan_;

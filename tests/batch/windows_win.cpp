@@ -13,6 +13,7 @@
 #include "generate_font_previews.h"
 #include "page/preview_page.h"
 #include "platform/console_win.h"
+#include "platform/page_thread.h"
 #include "platform/windows_text.h"
 #include "test_platform.h"
 #include "test_support.h"
@@ -155,6 +156,20 @@ std::wstring version_value(const std::vector<char>& info, const wchar_t* key) {
   const std::wstring path = std::wstring(L"\\StringFileInfo\\080404B0\\") + key;
   if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || length == 0) return L"";
   return std::wstring(static_cast<const wchar_t*>(value), length - 1);
+}
+
+// With one job the tool draws on its main thread, whose stack the program's header reserves: the
+// same as every page thread's, not the linker's 2 MB.
+TEST(windows_threads, the_main_thread_reserves_a_page_threads_stack) {
+  std::ifstream exe(TOOL, std::ios::binary);
+  IMAGE_DOS_HEADER dos{};
+  exe.read(reinterpret_cast<char*>(&dos), sizeof dos);
+  IMAGE_NT_HEADERS64 nt{};
+  exe.seekg(dos.e_lfanew);
+  exe.read(reinterpret_cast<char*>(&nt), sizeof nt);
+  ASSERT_TRUE(exe);
+  ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
+  EXPECT_EQ(nt.OptionalHeader.SizeOfStackReserve, PAGE_THREAD_STACK_BYTES);
 }
 
 TEST(windows_resources, the_exe_carries_the_version_file_the_icon_and_a_long_path_manifest) {

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "desktop_fixture.h"
 #include "font_preview_gui.h"
 #include "jpeg/jpeg_writer.h"
+#include "small_fonts.h"
+#include "test_platform.h"
 
 using namespace font_preview_gui;
 
@@ -265,6 +268,31 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
   run_job();
   EXPECT_EQ(status(), u("成功 4，跳过 0，失败 0"));
   EXPECT_EQ(free_run.call_count(), 4);
+}
+
+// A font whose composites would overflow the worker's stack, and one replaced by a pipe after
+// the listing, whose opening would never return: both fail, and the job ends by itself.
+TEST_F(JobTest, hostile_fonts_fail_and_the_job_ends_by_itself) {
+  const fs::path in = root_ / "in";
+  fs::create_directories(in);
+  test_fonts::write_sfnt(
+      in / "a-chain.ttf",
+      test_fonts::truetype_font(test_fonts::composite_chain(20000), {{{0x20, 0x10FFFF, 20001}}}));
+  fs::copy_file(test_support::DEJAVU_SANS, in / "b-pipe.ttf");
+  fs::copy_file(test_support::DEJAVU_SANS, in / "c-real.ttf");
+  set_form(in, root_ / "out");
+  std::optional<test_tool::ScopedFifo> pipe;
+  app().render = [&pipe](const fs::path& font, const fs::path& out, const fs::path& input_root) {
+    if (font.filename() == "b-pipe.ttf") {
+      fs::remove(font);
+      pipe.emplace(font);
+    }
+    generate_font_previews::render_preview(font, out, 0, 0, input_root);
+  };
+  run_job();
+  EXPECT_EQ(status(),
+            pipe && pipe->made() ? u("成功 1，跳过 0，失败 2") : u("成功 2，跳过 0，失败 1"));
+  EXPECT_EQ(app()._last_preview, root_ / "out" / "c-real.JPG");
 }
 
 TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {

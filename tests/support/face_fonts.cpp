@@ -185,6 +185,15 @@ SfntTables layered_font(const Bytes& layer, int count) {
   return font;
 }
 
+SfntTables chained_layer_font(int levels) {
+  // The chain's glyph 1 is a star; the square takes its place.
+  const std::vector<Bytes> chain = composite_chain(levels);
+  SfntTables font = glyph_font({chain.begin() + 2, chain.end()});
+  const std::array<std::uint16_t, 2> layer[] = {{static_cast<std::uint16_t>(levels + 1), 0}};
+  set_layers(font, layer);
+  return font;
+}
+
 SfntTables cbdt_font(int ppem) {
   return colour_bitmap_font(glyph_font(), glyph_png(), BITMAP_SIZE, BITMAP_SIZE, ppem);
 }

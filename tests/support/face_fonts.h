@@ -56,6 +56,10 @@ SfntTables colr_font();
 // The square font whose colour glyph is `count` layers of the glyf glyph `layer`, all red.
 SfntTables layered_font(const Bytes& layer, int count);
 
+// The square font whose colour glyph is one layer, red, nested `levels` composites deep over the
+// square: glyph levels + 1, a composite of the glyph before it, down to glyph 2 over the square.
+SfntTables chained_layer_font(int levels);
+
 // A font of bitmaps only (colour_bitmap_font), one strike of `ppem` pixels: the glyph is a
 // 32 x 32 bitmap, its top half red and its bottom half blue inside a clear border of 4 pixels,
 // standing on the baseline, as wide as it advances.

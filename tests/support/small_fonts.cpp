@@ -148,14 +148,29 @@ Bytes simple_glyph(std::span<const Point> contour) {
 }
 
 Bytes composite_glyph(std::uint16_t component) {
+  return composite_glyph(std::span<const std::uint16_t>(&component, 1));
+}
+
+Bytes composite_glyph(std::span<const std::uint16_t> components) {
   Bytes out;
   put_u16(out, 0xFFFF);  // -1 contours: a composite
   put_bounds(out, {0, 0, 0, 0});
-  put_u16(out, 0x0003);  // 16-bit arguments that are x and y offsets; no further component
-  put_u16(out, component);
-  put_u16(out, 0);
-  put_u16(out, 0);
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    // 16-bit arguments that are x and y offsets, and whether another component follows.
+    put_u16(out, i + 1 < components.size() ? 0x0023 : 0x0003);
+    put_u16(out, components[i]);
+    put_u16(out, 0);
+    put_u16(out, 0);
+  }
   return out;
+}
+
+std::vector<Bytes> composite_chain(int levels) {
+  std::vector<Bytes> glyphs = {{}, simple_glyph(star(8, 400))};
+  for (int level = 1; level <= levels; ++level) {
+    glyphs.push_back(composite_glyph(static_cast<std::uint16_t>(level)));
+  }
+  return glyphs;
 }
 
 Bytes contour_charstring(std::span<const Point> contour) {
@@ -213,6 +228,54 @@ SfntTables truetype_font(std::span<const Bytes> glyphs, std::span<const CharRang
   set_u16(maxp, 6, static_cast<std::uint32_t>(std::max<std::size_t>(max_points, 1)));   // maxPoints
   set_u16(maxp, 10, static_cast<std::uint32_t>(std::max<std::size_t>(max_points, 1)));  // composite
   set_common_tables(font, glyphs.size(), ranges);
+  return font;
+}
+
+SfntTables bitmap_only_font(int ppem) {
+  const std::vector<CharRange> all = {{0x20, 0x10FFFF, 1}};
+  SfntTables font = truetype_font(std::vector<Bytes>(2), all);
+  font.drop_table("glyf");
+  font.drop_table("loca");
+  const int side = std::max(ppem / 2, 1);
+  const auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
+  // Glyph data in format 1: small metrics, then rows of whole bytes, one bit a pixel.
+  Bytes ebdt;
+  put_u32(ebdt, 0x00020000);
+  std::vector<std::uint32_t> offsets;
+  for (int g = 0; g < 2; ++g) {
+    offsets.push_back(static_cast<std::uint32_t>(ebdt.size()));
+    const int size = g == 0 ? 1 : side;
+    ebdt.insert(ebdt.end(), {byte(size), byte(size), 0, byte(size), byte(size + 1)});
+    for (int row = 0; row < size; ++row) {
+      for (int b = 0; b < (size + 7) / 8; ++b) ebdt.push_back(g == 0 ? 0 : 0xFF);
+    }
+  }
+  offsets.push_back(static_cast<std::uint32_t>(ebdt.size()));
+  // One strike, one index subtable of format 1 (a 4-byte offset a glyph).
+  constexpr std::uint32_t STRIKES_AT = 8, ARRAY_AT = STRIKES_AT + 48;
+  Bytes eblc;
+  put_u32(eblc, 0x00020000);
+  put_u32(eblc, 1);
+  put_u32(eblc, ARRAY_AT);
+  put_u32(eblc, 8 + 8 + 4 * static_cast<std::uint32_t>(offsets.size()));
+  put_u32(eblc, 1);
+  put_u32(eblc, 0);
+  for (int direction = 0; direction < 2; ++direction) {
+    eblc.insert(eblc.end(),
+                {byte(ppem), byte(-ppem / 4), byte(side + 1), 1, 0, 0, 0, 0, byte(ppem), 0, 0, 0});
+  }
+  put_u16(eblc, 0);
+  put_u16(eblc, 1);
+  eblc.insert(eblc.end(), {byte(ppem), byte(ppem), 1, 1});  // 1 bit a pixel, horizontal
+  put_u16(eblc, 0);
+  put_u16(eblc, 1);
+  put_u32(eblc, 8);  // the subtable, right after this array
+  put_u16(eblc, 1);
+  put_u16(eblc, 1);
+  put_u32(eblc, 0);
+  for (std::uint32_t offset : offsets) put_u32(eblc, offset);
+  font.set_table("EBDT", std::move(ebdt));
+  font.set_table("EBLC", std::move(eblc));
   return font;
 }
 

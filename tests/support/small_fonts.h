@@ -31,6 +31,11 @@ std::vector<Point> star(int points, int outer_radius);
 Bytes simple_glyph(std::span<const Point> contour);
 // A glyf-table glyph that is the glyph `component`, unmoved.
 Bytes composite_glyph(std::uint16_t component);
+// A glyf-table glyph made of the glyphs `components`, in order, each unmoved.
+Bytes composite_glyph(std::span<const std::uint16_t> components);
+// Glyph 0 empty, glyph 1 a small star, and each glyph after it up to glyph levels + 1 a
+// composite of the glyph before it: the last one is nested `levels` composites deep.
+std::vector<Bytes> composite_chain(int levels);
 // A CFF charstring drawing one closed contour through the points.
 Bytes contour_charstring(std::span<const Point> contour);
 
@@ -40,6 +45,10 @@ Bytes range_cmap(std::span<const CharRange> ranges);
 // DejaVu Sans reduced to these glyf-table glyphs (glyph 0 first) and character map; its layout,
 // kerning and hinting tables dropped.
 SfntTables truetype_font(std::span<const Bytes> glyphs, std::span<const CharRange> ranges);
+
+// DejaVu Sans reduced to two glyphs without outlines, only an embedded bitmap strike for ppem
+// pixels (EBLC and EBDT): glyph 0 empty, glyph 1, which every character maps to, a filled square.
+SfntTables bitmap_only_font(int ppem);
 
 // FreeSans (CFF outlines) reduced to these charstrings (glyph 0 first) and character map.
 SfntTables cff_font(std::span<const Bytes> charstrings, std::span<const CharRange> ranges);

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #endif
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -47,6 +48,27 @@ void remove_long_tree(const std::filesystem::path& dir);
 
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();
+
+// The stack the calling thread was given, in bytes (on Windows, its reserve).
+std::size_t this_thread_stack_bytes();
+
+// A named pipe (a FIFO) at path while it lives, as a font listed earlier may be replaced by
+// one. made() is false where the file system has none (Windows itself; under Wine, whose files
+// are the host's, the host's mkfifo makes one). It removes the pipe itself: under Wine, removing
+// a folder with a pipe in it never ends.
+class ScopedFifo {
+ public:
+  explicit ScopedFifo(const std::filesystem::path& path);
+  ~ScopedFifo();
+  ScopedFifo(const ScopedFifo&) = delete;
+  ScopedFifo& operator=(const ScopedFifo&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::filesystem::path path_;
+  bool made_ = false;
+};
 
 // While it lives, no system UI font can be found. Off Windows the candidates are names relative
 // to the current folder, which tests keep free of them, and fontconfig is pointed at a

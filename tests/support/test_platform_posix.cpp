@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,5 +59,22 @@ NoUiFont::NoUiFont() {
 }
 
 NoUiFont::~NoUiFont() = default;
+
+std::size_t this_thread_stack_bytes() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* base = nullptr;
+  std::size_t size = 0;
+  pthread_attr_getstack(&attributes, &base, &size);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+ScopedFifo::ScopedFifo(const std::filesystem::path& path)
+    : path_(path), made_(::mkfifo(path.c_str(), 0644) == 0) {}
+
+ScopedFifo::~ScopedFifo() {
+  if (made_) ::unlink(path_.c_str());
+}
 
 }  // namespace test_tool

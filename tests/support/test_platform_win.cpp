@@ -130,4 +130,67 @@ NoUiFont::~NoUiFont() {
   }
 }
 
+std::size_t this_thread_stack_bytes() {
+  ULONG_PTR low = 0, high = 0;
+  GetCurrentThreadStackLimits(&low, &high);
+  return high - low;
+}
+
+namespace {
+
+// Starts the host's program on the host's name for path, under Wine; false elsewhere. Wine can
+// neither wait for a host program nor make or remove a pipe itself: callers watch for the effect.
+bool start_on_host(const wchar_t* program, const std::filesystem::path& path) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  if (!unix_name) return false;
+  char* name = unix_name(std::filesystem::absolute(path).c_str());
+  if (!name) return false;
+  std::wstring command =
+      std::wstring(program) + L" " + quoted(generate_font_previews::wide_from_utf8(name));
+  HeapFree(GetProcessHeap(), 0, name);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+// Whether path opens as a pipe; nothing else tells, since Wine gives a pipe no attributes.
+bool opens_as_pipe(const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool pipe = GetFileType(file) == FILE_TYPE_PIPE;
+  CloseHandle(file);
+  return pipe;
+}
+
+// Waits up to ten seconds for whether path opens as a pipe to become `want`.
+bool await_pipe(const std::filesystem::path& path, bool want) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (opens_as_pipe(path) == want) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+ScopedFifo::ScopedFifo(const std::filesystem::path& path) : path_(path) {
+  made_ = start_on_host(L"Z:\\usr\\bin\\mkfifo", path) && await_pipe(path, true);
+}
+
+ScopedFifo::~ScopedFifo() {
+  if (made_ && start_on_host(L"Z:\\bin\\rm", path_)) await_pipe(path_, false);
+}
+
 }  // namespace test_tool

@@ -68,17 +68,17 @@ TEST(open_face, failures_name_the_file_and_the_reason) {
   }
 }
 
-// A file read through a stream gives the same faces, glyphs and failures as its mapping.
-TEST(open_face, reads_through_a_stream_like_a_mapping) {
+// A file read through our stream gives the same faces and glyphs as FreeType reading it itself,
+// and a packed font, read whole, the same as its unpacked tables.
+TEST(open_face, reads_faces_as_freetype_reads_the_file) {
   const test_support::TempFolder dir("open_face_stream");
   const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_support::DEJAVU_SANS),
                                           test_fonts::read_sfnt(test_support::FREE_SANS_OTF)};
   test_fonts::write_collection(dir / "pair.ttc", faces);
-  std::ofstream(dir / "notes.ttf") << "this is not a font at all";
+  test_fonts::write_bytes(dir / "sans.woff", test_fonts::woff_bytes(faces[1]));
   const gfp::FtLibrary library = gfp::new_ft_library();
   // The outline of a glyph rendered at a size, as rows of coverage.
-  auto rendered = [&](const gfp::FontFace& font, char32_t c) {
-    FT_Face face = font.face.get();
+  auto rendered = [&](FT_Face face, char32_t c) {
     gfp::ft_check(FT_Set_Pixel_Sizes(face, 0, 40), "size");
     gfp::ft_check(FT_Load_Char(face, c, FT_LOAD_RENDER), "load");
     const FT_Bitmap& b = face->glyph->bitmap;
@@ -88,28 +88,24 @@ TEST(open_face, reads_through_a_stream_like_a_mapping) {
     }
     return rows;
   };
-  for (int index : {0, 1}) {
-    SCOPED_TRACE(index);
-    const gfp::FontFace mapped =
-        gfp::open_face(library.get(), gfp::MappedFile(dir / "pair.ttc"), dir / "pair.ttc", index);
-    const gfp::FontFace streamed = gfp::open_face(library.get(), dir / "pair.ttc", index);
-    ASSERT_TRUE(mapped.bytes.mapped());
-    ASSERT_TRUE(streamed.stream);
-    EXPECT_FALSE(streamed.bytes.mapped());
-    EXPECT_STREQ(streamed.face->family_name, mapped.face->family_name);
-    EXPECT_EQ(streamed.face->num_glyphs, mapped.face->num_glyphs);
-    for (char32_t c : {U'g', U'Q', U'&'}) EXPECT_EQ(rendered(streamed, c), rendered(mapped, c));
+  struct Case {
+    const char* file;
+    int index;
+    bool packed;
+  };
+  for (const Case& c :
+       {Case{"pair.ttc", 0, false}, Case{"pair.ttc", 1, false}, Case{"sans.woff", 0, true}}) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.index));
+    FT_Face raw = nullptr;
+    ASSERT_EQ(FT_New_Face(library.get(), (dir / c.file).string().c_str(), c.index, &raw), 0);
+    const gfp::FtFace reference(raw);
+    const gfp::FontFace ours = gfp::open_face(library.get(), dir / c.file, c.index);
+    EXPECT_EQ(ours.stream == nullptr, c.packed);
+    EXPECT_EQ(ours.packed.empty(), !c.packed);
+    EXPECT_STREQ(ours.face->family_name, reference->family_name);
+    EXPECT_EQ(ours.face->num_glyphs, reference->num_glyphs);
+    for (char32_t ch : {U'g', U'Q', U'&'}) {
+      EXPECT_EQ(rendered(ours.face.get(), ch), rendered(reference.get(), ch));
+    }
   }
-  auto streamed_error = [&](const gfp::fs::path& path, int index) {
-    return test_support::thrown_text<gfp::PreviewError>(
-        [&] { gfp::open_face(library.get(), path, index); });
-  };
-  auto mapped_error = [&](const gfp::fs::path& path, int index) {
-    return test_support::thrown_text<gfp::PreviewError>(
-        [&] { gfp::open_face(library.get(), gfp::MappedFile(path), path, index); });
-  };
-  EXPECT_EQ(streamed_error(dir / "pair.ttc", 2), mapped_error(dir / "pair.ttc", 2));
-  EXPECT_THAT(mapped_error(dir / "pair.ttc", 2), HasSubstr("outside the font's 2 face(s)"));
-  EXPECT_EQ(streamed_error(dir / "notes.ttf", 0), mapped_error(dir / "notes.ttf", 0));
-  EXPECT_THAT(mapped_error(dir / "notes.ttf", 0), HasSubstr("cannot be read as a font ("));
 }

@@ -9,6 +9,7 @@
 
 #include "page/preview_page.h"
 #include "sfnt_writer.h"
+#include "small_fonts.h"
 #include "test_support.h"
 
 namespace generate_font_previews {
@@ -194,6 +195,19 @@ TEST(canvas_limits, a_glyph_too_large_to_draw_fails_the_text_with_a_message) {
                    ::testing::AllOf(::testing::HasSubstr("huge.ttf: glyph "),
                                     ::testing::HasSubstr(" is too large to draw at 96 px ("),
                                     ::testing::EndsWith(" pixels)")));
+}
+
+TEST(canvas_limits, a_face_without_outlines_says_why_it_cannot_be_drawn_at_a_size) {
+  const test_support::TempFolder dir("bitmap_only");
+  const fs::path path = dir / "bitmaps.ttf";
+  test_fonts::write_sfnt(path, test_fonts::bitmap_only_font(16));
+  const FtLibrary library = new_ft_library();
+  Font font = load_preview_font(library.get(), path, 16);
+  EXPECT_GT(layout_text(font, "x").ink_box().right, 0);
+  EXPECT_THROW_MSG(font.set_size(21), PreviewError,
+                   path_text(path) +
+                       ": cannot be drawn at 21 px: the font has no outlines, only bitmaps made "
+                       "for 16 px, which cannot be resized");
 }
 
 }  // namespace

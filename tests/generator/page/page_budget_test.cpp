@@ -77,6 +77,46 @@ std::vector<Hostile> hostile_fonts() {
        [](const fs::path& p) { test_fonts::write_far_cmap_font(p, std::uint64_t{200} << 20); },
        "the font's tables come to 200 MB, more than the 32 MB a page may hold (its cmap table "
        "alone is 200 MB)"},
+      {"chain-5000.ttf",
+       [](const fs::path& p) {
+         test_fonts::write_sfnt(p, test_fonts::truetype_font(test_fonts::composite_chain(5000),
+                                                             {{{0x20, 0x10FFFF, 5001}}}));
+       },
+       "glyph 5001 is a composite nested 5000 levels deep, more than the 100 that can be drawn"},
+      {"chain-20000.ttf",
+       [](const fs::path& p) {
+         // Deep enough to overflow the stack of a thread of 8 MB, were FreeType to load it.
+         test_fonts::write_sfnt(p, test_fonts::truetype_font(test_fonts::composite_chain(20000),
+                                                             {{{0x20, 0x10FFFF, 20001}}}));
+       },
+       "glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn"},
+      {"chain-layer.ttf",
+       [](const fs::path& p) {
+         // The chain as the layer of a colour glyph, which shaping never measures.
+         test_fonts::write_sfnt(p, test_fonts::chained_layer_font(20000));
+       },
+       "glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn"},
+      {"wide-composites.ttf",
+       [](const fs::path& p) {
+         // Four levels of thirty references to the level below: 837,930 components a glyph, a
+         // few tenths of a second for FreeType to load each time.
+         std::vector<Bytes> glyphs = {{}, {}};
+         for (std::uint16_t level = 1; level <= 4; ++level) {
+           glyphs.push_back(test_fonts::composite_glyph(std::vector<std::uint16_t>(30, level)));
+         }
+         test_fonts::write_sfnt(p, test_fonts::truetype_font(glyphs, {{{0x20, 0x10FFFF, 5}}}));
+       },
+       "glyph 5 is a composite of more than 1000 components, too many to draw"},
+      {"many-composites.ttf",
+       [](const fs::path& p) {
+         // Each glyph (of empty parts, so no outline to draw) is allowed, but the page would
+         // load hundreds of them.
+         const std::vector<Bytes> glyphs = {
+             {}, {}, test_fonts::composite_glyph(std::vector<std::uint16_t>(900, 1))};
+         test_fonts::write_sfnt(p, test_fonts::truetype_font(glyphs, {{{0x20, 0x10FFFF, 2}}}));
+       },
+       "glyph 2 (a composite of 900 components) takes the page past the 500000 components it may "
+       "load"},
       {"marks.ttf",
        [](const fs::path& p) {
          NameRecord name{3, 1, 0x409, 4, std::string("\0A", 2)};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <hb-ft.h>
 
+#include <set>
 #include <vector>
 
 #include "fonts/ft_util.h"
@@ -17,6 +18,16 @@ struct Shaped {
   std::vector<std::uint32_t> clusters;
   std::vector<hb_position_t> positions;  // x advance, y advance, x offset, y offset of each
   friend bool operator==(const Shaped&, const Shaped&) = default;
+};
+
+// Lets every glyph through, and remembers which it was asked about.
+struct Gate final : gfp::GlyphGate {
+  std::set<unsigned> refused;
+  std::set<unsigned> asked;
+  bool admit(unsigned glyph) noexcept override {
+    asked.insert(glyph);
+    return refused.count(glyph) == 0;
+  }
 };
 
 Shaped shape(hb_font_t* font, const char* utf8) {
@@ -50,17 +61,34 @@ TEST(shaping_font, shapes_exactly_as_hb_ft_does) {
     const gfp::FontFace face = gfp::open_face(library.get(), path, 0);
     ASSERT_NE(face.face->stream->read, nullptr);  // read through a stream, so tables are copied
     const gfp::HbFont reference(hb_ft_font_create_referenced(face.face.get()));
-    const gfp::HbFont ours = gfp::shaping_font(face.face.get());
+    Gate gate;
+    const gfp::HbFont ours = gfp::shaping_font(face.face.get(), FT_LOAD_DEFAULT, gate);
+    hb_ft_font_set_load_flags(reference.get(), FT_LOAD_DEFAULT);
     for (int px : {12, 33}) {
       SCOPED_TRACE(px);
       FT_Set_Pixel_Sizes(face.face.get(), 0, static_cast<FT_UInt>(px));
-      for (hb_font_t* font : {reference.get(), ours.get()}) {
-        hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT);
-        hb_ft_font_changed(font);
-      }
+      hb_ft_font_changed(reference.get());
+      gfp::shaping_font_changed(ours.get());
       const Shaped want = shape(reference.get(), text);
       EXPECT_FALSE(want.glyphs.empty());
       EXPECT_EQ(shape(ours.get(), text), want);
+      // Every glyph was let through before FreeType measured it.
+      for (unsigned glyph : want.glyphs) EXPECT_EQ(gate.asked.count(glyph), 1u) << glyph;
     }
   }
+}
+
+// A glyph the gate refuses is measured as nothing, and so is the rest of its text.
+TEST(shaping_font, measures_nothing_once_the_gate_refuses_a_glyph) {
+  const gfp::FtLibrary library = gfp::new_ft_library();
+  const gfp::FontFace face = gfp::open_face(library.get(), test_support::DEJAVU_SANS, 0);
+  FT_Set_Pixel_Sizes(face.face.get(), 0, 20);
+  Gate gate;
+  gate.refused.insert(FT_Get_Char_Index(face.face.get(), '2'));
+  const gfp::HbFont font = gfp::shaping_font(face.face.get(), FT_LOAD_DEFAULT, gate);
+  // Digits, which nothing kerns.
+  const Shaped shaped = shape(font.get(), "121");
+  ASSERT_EQ(shaped.glyphs.size(), 3u);
+  for (hb_position_t v : shaped.positions) EXPECT_EQ(v, 0);
+  EXPECT_NE(shape(font.get(), "111").positions[0], 0);
 }
