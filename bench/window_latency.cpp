@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
@@ -37,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "font_preview_app_probe.h"
 #include "font_preview_gui.h"
 #include "generate_font_previews.h"
 #include "jpeg/jpeg_writer.h"
@@ -47,6 +50,26 @@ namespace {
 namespace fs = std::filesystem;
 namespace gen = generate_font_previews;
 using Clock = std::chrono::steady_clock;
+using font_preview_gui::AppProbe;
+
+// The window's widgets, found by their names.
+struct Widgets {
+  explicit Widgets(const QWidget& window) : root(window) {}
+  template <class W>
+  W* find(const char* name) const {
+    W* widget = root.findChild<W*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+      std::fprintf(stderr, "no widget named %s\n", name);
+      std::exit(1);
+    }
+    return widget;
+  }
+  QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+  QLineEdit* field(const char* name) const { return find<QLineEdit>(name); }
+  QCheckBox* option(const char* name) const { return find<QCheckBox>(name); }
+  QLabel* label(const char* name) const { return find<QLabel>(name); }
+  const QWidget& root;
+};
 
 constexpr auto PROBE_PERIOD = std::chrono::milliseconds(100);
 constexpr std::size_t MAX_PROBES = 100000;
@@ -240,21 +263,22 @@ struct StopFigures {
 
 // Runs count jobs and stops each after a random while; the press is posted from another
 // thread, as input is.
-StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prober, int count) {
-  StopWatcher watcher(window.status_label);
+StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, const Widgets& widgets,
+                          Prober& prober, int count) {
+  StopWatcher watcher(widgets.label("status_label"));
   StopFigures figures;
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> wait_ms(300, 1500);
   for (int k = 0; k < count; ++k) {
     const std::size_t missed_before = figures.presses_after_the_end_ms.size();
     prober.set_phase(Phase::listing);
-    window.start_btn->click();
+    widgets.button("start_btn")->click();
     prober.set_phase(Phase::stops);
     const int wait = wait_ms(random);
     std::atomic_bool posted{false};
     std::thread presser([&, wait] {
       std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-      QPushButton* stop = window.stop_btn;
+      QPushButton* stop = widgets.button("stop_btn");
       const auto at = Clock::now();
       QMetaObject::invokeMethod(
           stop,
@@ -269,7 +293,8 @@ StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prob
           Qt::QueuedConnection);
       posted = true;
     });
-    run_until([&] { return posted && !window._running && window._previews->idle(); });
+    run_until(
+        [&] { return posted && !AppProbe::running(window) && AppProbe::previews_idle(window); });
     presser.join();
     run_until([&] {
       return watcher.delay_ms().has_value() ||
@@ -347,17 +372,19 @@ int main(int argc, char** argv) {
     render = [page](const fs::path&, const fs::path& out) { gen::write_jpeg_file(*page, out); };
   }
 
-  QWidget root;
-  font_preview_gui::FontPreviewApp window(&root);
-  window.input_var.set(QString::fromStdString((dir / "fonts").string()));
-  window.output_var.set(QString::fromStdString((dir / "out").string()));
-  window.inplace_var.set(false);
-  window.force_var.set(true);
   std::atomic<long> thumbnails{0};
-  window.thumbnail = [&thumbnails](const fs::path& page) {
+  font_preview_gui::AppSeams seams;
+  seams.thumbnail = [&thumbnails](const fs::path& page) {
     ++thumbnails;
     return font_preview_gui::preview_thumbnail(page);
   };
+  QWidget root;
+  font_preview_gui::FontPreviewApp window(&root, seams);
+  const Widgets widgets(root);
+  widgets.field("input_entry")->setText(QString::fromStdString((dir / "fonts").string()));
+  widgets.field("output_entry")->setText(QString::fromStdString((dir / "out").string()));
+  widgets.option("inplace_var")->setChecked(false);
+  widgets.option("force_var")->setChecked(true);
   // Shown and painted once before anything is measured: the first paint loads the UI font.
   root.grab();
   run_until_after(std::chrono::milliseconds(500));
@@ -367,23 +394,24 @@ int main(int argc, char** argv) {
   prober.set_phase(Phase::idle);
   run_until_after(std::chrono::seconds(3));
   // The whole job.
-  window.render = bounded_disk(render);
+  AppProbe::seams(window).render = bounded_disk(render);
   prober.set_phase(Phase::listing);
   const auto job_start = Clock::now();
   const double gui_cpu_start = thread_cpu_ms();
-  window.start_btn->click();  // lists the fonts on the GUI thread, then starts the worker
+  widgets.button("start_btn")
+      ->click();  // lists the fonts on the GUI thread, then starts the worker
   const auto listed = Clock::now();
   prober.set_phase(Phase::job);
-  run_until([&] { return !window._running; });
+  run_until([&] { return !AppProbe::running(window); });
   const auto job_end = Clock::now();
   const double gui_cpu_job = thread_cpu_ms() - gui_cpu_start;
   prober.set_phase(Phase::draining);
-  run_until([&] { return window._previews->idle(); });
+  run_until([&] { return AppProbe::previews_idle(window); });
   const auto drained = Clock::now();
   const long job_thumbnails = thumbnails.load();
-  const QString summary = window.status_label->text();
+  const QString summary = widgets.label("status_label")->text();
 
-  const StopFigures stops = measure_stops(window, prober, stop_count);
+  const StopFigures stops = measure_stops(window, widgets, prober, stop_count);
   prober.stop();
   QCoreApplication::processEvents();
 

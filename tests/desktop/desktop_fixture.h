@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -12,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "font_preview_app_probe.h"
 #include "font_preview_gui.h"
 
 namespace fs = std::filesystem;
@@ -47,11 +54,30 @@ inline QString platform_separators(QString text) {
 // Failure messages show texts, not code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
 
-// The window as main builds it, on a screen of a given size.
+// The window as main builds it, on a screen of a given size, with its widgets found by name.
 struct Window {
-  explicit Window(QSize screen = {1920, 1080}) : app(&root, screen) {}
+  explicit Window(QSize screen = {1920, 1080}, font_preview_gui::AppSeams seams = {})
+      : app(&root, on_screen(std::move(seams), screen)) {}
   QWidget root;
   font_preview_gui::FontPreviewApp app;
+
+  template <class W>
+  W* find(const char* name) const {
+    W* widget = root.findChild<W*>(QString::fromLatin1(name));
+    if (widget == nullptr) throw std::logic_error(std::string("no widget named ") + name);
+    return widget;
+  }
+  QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+  QLineEdit* field(const char* name) const { return find<QLineEdit>(name); }
+  QCheckBox* option(const char* name) const { return find<QCheckBox>(name); }
+  QLabel* label(const char* name) const { return find<QLabel>(name); }
+  QProgressBar* progress() const { return find<QProgressBar>("progress"); }
+
+ private:
+  static font_preview_gui::AppSeams on_screen(font_preview_gui::AppSeams seams, QSize screen) {
+    seams.screen = screen;
+    return seams;
+  }
 };
 
 class TempFolderTest : public testing::Test {

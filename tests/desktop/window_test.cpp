@@ -53,44 +53,44 @@ TEST_F(WindowTest, start_writes_the_settings_it_loaded) {
   }
   // The fields keep the loaded texts untrimmed.
   Window w;
-  EXPECT_EQ(w.app.input_entry->text(), QString::fromUtf8("C:\\字体"));
+  EXPECT_EQ(w.field("input_entry")->text(), QString::fromUtf8("C:\\字体"));
   write_bytes(settings_file(), "{\"input_dir\": \" a \", \"name_filter\": \" k \"}");
   Window untrimmed;
-  EXPECT_EQ(untrimmed.app.input_entry->text(), QStringLiteral(" a "));
-  EXPECT_EQ(untrimmed.app.filter_var, QStringLiteral(" k "));
+  EXPECT_EQ(untrimmed.field("input_entry")->text(), QStringLiteral(" a "));
+  EXPECT_EQ(AppProbe::filter(untrimmed.app), QStringLiteral(" k "));
 }
 
 TEST_F(WindowTest, every_change_saves_at_once) {
   write_bytes(settings_file(), "{\"name_filter\": \" Kai \"}");
   Window w;
-  QTest::keyClicks(w.app.input_entry, QStringLiteral(" D:\\f "));
-  EXPECT_EQ(w.app.input_entry->text(), QStringLiteral(" D:\\f "));
+  QTest::keyClicks(w.field("input_entry"), QStringLiteral(" D:\\f "));
+  EXPECT_EQ(w.field("input_entry")->text(), QStringLiteral(" D:\\f "));
   EXPECT_NE(settings_bytes().find("\"input_dir\": \"D:\\\\f\""), std::string::npos);
   // The filter no control shows is written back, trimmed, with every save.
   EXPECT_NE(settings_bytes().find("\"name_filter\": \"Kai\""), std::string::npos);
 
-  w.app.output_entry->setText(QStringLiteral("out"));
+  w.field("output_entry")->setText(QStringLiteral("out"));
   EXPECT_NE(settings_bytes().find("\"output_dir\": \"out\""), std::string::npos);
-  QTest::mouseClick(w.app.force_var.box, Qt::LeftButton);
+  QTest::mouseClick(w.option("force_var"), Qt::LeftButton);
   EXPECT_NE(settings_bytes().find("\"force\": true"), std::string::npos);
-  QTest::keyClick(w.app.input_entry, Qt::Key_Backspace);
+  QTest::keyClick(w.field("input_entry"), Qt::Key_Backspace);
   EXPECT_NE(settings_bytes().find("\"input_dir\": \"D:\\\\f\""), std::string::npos);
-  QTest::keyClick(w.app.input_entry, Qt::Key_Backspace);
+  QTest::keyClick(w.field("input_entry"), Qt::Key_Backspace);
   EXPECT_NE(settings_bytes().find("\"input_dir\": \"D:\\\\\""), std::string::npos);
 }
 
 TEST_F(WindowTest, inplace_option_switches_the_output_controls) {
   write_bytes(settings_file(), "{\"inplace\": true, \"output_dir\": \"out\"}");
   Window w;
-  EXPECT_TRUE(w.app.inplace_var.get());
-  EXPECT_FALSE(w.app.output_entry->isEnabled());
-  EXPECT_FALSE(w.app.output_browse_btn->isEnabled());
-  QTest::mouseClick(w.app.inplace_var.box, Qt::LeftButton);
-  EXPECT_TRUE(w.app.output_entry->isEnabled());
-  EXPECT_TRUE(w.app.output_browse_btn->isEnabled());
+  EXPECT_TRUE(w.option("inplace_var")->isChecked());
+  EXPECT_FALSE(w.field("output_entry")->isEnabled());
+  EXPECT_FALSE(w.button("output_browse_btn")->isEnabled());
+  QTest::mouseClick(w.option("inplace_var"), Qt::LeftButton);
+  EXPECT_TRUE(w.field("output_entry")->isEnabled());
+  EXPECT_TRUE(w.button("output_browse_btn")->isEnabled());
   EXPECT_NE(settings_bytes().find("\"inplace\": false"), std::string::npos);
-  QTest::mouseClick(w.app.inplace_var.box, Qt::LeftButton);
-  EXPECT_FALSE(w.app.output_entry->isEnabled());
+  QTest::mouseClick(w.option("inplace_var"), Qt::LeftButton);
+  EXPECT_FALSE(w.field("output_entry")->isEnabled());
   EXPECT_NE(settings_bytes().find("\"inplace\": true"), std::string::npos);
 }
 
@@ -130,20 +130,20 @@ TEST_F(WindowTest, window_is_placed_sized_and_titled) {
   }
   EXPECT_TRUE(header_texts.contains(QStringLiteral("v1.0.1")))
       << header_texts.join('|').toStdString();
-  EXPECT_EQ(w.app.status_label->text(), QString::fromUtf8("就绪"));
-  EXPECT_EQ(w.app.progress->maximum(), 100);
-  EXPECT_EQ(w.app.progress->value(), 0);
-  EXPECT_EQ(w.app.preview_label->text(), QString::fromUtf8("提取成功后在此显示 JPG"));
-  EXPECT_TRUE(w.app.start_btn->isEnabled());
-  EXPECT_FALSE(w.app.stop_btn->isEnabled());
-  EXPECT_TRUE(w.app.open_btn->isEnabled());
+  EXPECT_EQ(w.label("status_label")->text(), QString::fromUtf8("就绪"));
+  EXPECT_EQ(w.progress()->maximum(), 100);
+  EXPECT_EQ(w.progress()->value(), 0);
+  EXPECT_EQ(w.label("preview_label")->text(), QString::fromUtf8("提取成功后在此显示 JPG"));
+  EXPECT_TRUE(w.button("start_btn")->isEnabled());
+  EXPECT_FALSE(w.button("stop_btn")->isEnabled());
+  EXPECT_TRUE(w.button("open_btn")->isEnabled());
   // Everything fits the window's inside, and a whole page's thumbnail fits the preview pane.
   EXPECT_LE(w.root.minimumSizeHint().height(), WINDOW_MIN_H);
-  EXPECT_GE(w.app.preview_label->width(), 320);
-  EXPECT_GE(w.app.preview_label->height(), 288);
+  EXPECT_GE(w.label("preview_label")->width(), 320);
+  EXPECT_GE(w.label("preview_label")->height(), 288);
   // File names and paths are shown as they are, never read as markup.
   const QString bold_name = QStringLiteral("<b>x</b>.ttf");
-  for (QLabel* label : {w.app.status_label, w.app.preview_label}) {
+  for (QLabel* label : {w.label("status_label"), w.label("preview_label")}) {
     label->setText(bold_name);
     EXPECT_GT(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(bold_name) - 2);
   }
@@ -163,7 +163,7 @@ void send_leave(QPushButton* button) {
 
 TEST_F(WindowTest, buttons_hover_only_while_enabled) {
   Window w;
-  QPushButton* start = w.app.start_btn;
+  QPushButton* start = w.button("start_btn");
   EXPECT_EQ(background_of(start), QColor(ACCENT));
   send_enter(start);
   EXPECT_EQ(background_of(start), QColor(ACCENT_HOVER));
@@ -176,24 +176,24 @@ TEST_F(WindowTest, buttons_hover_only_while_enabled) {
   send_leave(start);
   EXPECT_EQ(background_of(start), QColor(ACCENT));
 
-  EXPECT_EQ(background_of(w.app.stop_btn), QColor("#FFF1F0"));
-  send_enter(w.app.stop_btn);  // disabled at start
-  EXPECT_EQ(background_of(w.app.stop_btn), QColor("#FFF1F0"));
-  w.app.stop_btn->setEnabled(true);
-  send_enter(w.app.stop_btn);
-  EXPECT_EQ(background_of(w.app.stop_btn), QColor("#FFCCC7"));
+  EXPECT_EQ(background_of(w.button("stop_btn")), QColor("#FFF1F0"));
+  send_enter(w.button("stop_btn"));  // disabled at start
+  EXPECT_EQ(background_of(w.button("stop_btn")), QColor("#FFF1F0"));
+  w.button("stop_btn")->setEnabled(true);
+  send_enter(w.button("stop_btn"));
+  EXPECT_EQ(background_of(w.button("stop_btn")), QColor("#FFCCC7"));
 
-  EXPECT_EQ(background_of(w.app.open_btn), QColor("#F5F5F5"));
-  send_enter(w.app.open_btn);
-  EXPECT_EQ(background_of(w.app.open_btn), QColor("#E6E6E6"));
-  EXPECT_EQ(w.app.open_btn->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(background_of(w.button("open_btn")), QColor("#F5F5F5"));
+  send_enter(w.button("open_btn"));
+  EXPECT_EQ(background_of(w.button("open_btn")), QColor("#E6E6E6"));
+  EXPECT_EQ(w.button("open_btn")->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST_F(WindowTest, folder_pickers) {
   Window w;
   std::vector<std::pair<QString, QString>> asked;
   QString answer;
-  w.app.choose_folder = [&](const QString& title, const QString& start) {
+  AppProbe::seams(w.app).choose_folder = [&](const QString& title, const QString& start) {
     asked.emplace_back(title, start);
     return answer;
   };
@@ -201,15 +201,15 @@ TEST_F(WindowTest, folder_pickers) {
 
   w.app.browse_input();  // cancelled
   w.app.browse_output();
-  EXPECT_EQ(w.app.input_entry->text(), QString());
+  EXPECT_EQ(w.field("input_entry")->text(), QString());
   answer = QStringLiteral("/fonts");
   w.app.browse_input();
-  EXPECT_EQ(w.app.input_entry->text(), QStringLiteral("/fonts"));
+  EXPECT_EQ(w.field("input_entry")->text(), QStringLiteral("/fonts"));
   EXPECT_NE(settings_bytes().find("\"input_dir\": \"/fonts\""), std::string::npos);
   answer.clear();
   w.app.browse_output();
-  w.app.output_entry->setText(QStringLiteral(" /out "));
-  w.app.input_entry->setText(QStringLiteral(" /in "));
+  w.field("output_entry")->setText(QStringLiteral(" /out "));
+  w.field("input_entry")->setText(QStringLiteral(" /in "));
   w.app.browse_input();
   w.app.browse_output();
 
