@@ -68,8 +68,10 @@ fs::path resolve_folder(const std::string& arg) {
 BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
                       const fs::path& output_root, bool force, int jobs, std::ostream& out,
                       std::ostream& err, const RenderFn& render) {
+  RunOptions options;
+  options.jobs = jobs;
   return run_in_order(
-      fonts, input_root, output_root, force, jobs, render,
+      fonts, input_root, output_root, force, options, render,
       [&](std::size_t i, const fs::path& font, const fs::path& jpg, const FontResult& r) {
         print_result(i, fonts.size(), font, jpg, r, out, err);
       });

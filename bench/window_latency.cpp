@@ -33,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -305,17 +306,26 @@ StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, const Widget
   return figures;
 }
 
-// Writes pages while removing those more than KEEP_PAGES behind, on the worker thread.
+// Writes pages while removing those more than KEEP_PAGES behind, on the page threads.
 font_preview_gui::RenderFn bounded_disk(font_preview_gui::RenderFn render) {
-  auto written = std::make_shared<std::deque<fs::path>>();
+  struct Written {
+    std::mutex mutex;
+    std::deque<fs::path> pages;
+  };
+  auto written = std::make_shared<Written>();
   return [render = std::move(render), written](const fs::path& font, const fs::path& out) {
     render(font, out);
-    written->push_back(out);
-    if (written->size() > KEEP_PAGES) {
-      std::error_code ignored;
-      fs::remove(written->front(), ignored);
-      written->pop_front();
+    std::optional<fs::path> oldest;
+    {
+      std::lock_guard lock(written->mutex);  // pages are written on several threads
+      written->pages.push_back(out);
+      if (written->pages.size() > KEEP_PAGES) {
+        oldest = std::move(written->pages.front());
+        written->pages.pop_front();
+      }
     }
+    std::error_code ignored;
+    if (oldest) fs::remove(*oldest, ignored);
   };
 }
 

@@ -2,22 +2,12 @@
 
 #include <QString>
 #include <optional>
-#include <system_error>
+
+#include "qt_text.h"
 
 namespace font_preview_gui {
 
 namespace gen = generate_font_previews;
-
-namespace {
-
-QString path_qtext(const fs::path& path) { return QString::fromStdString(gen::path_text(path)); }
-
-bool entry_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
-}  // namespace
 
 void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_event,
                         JobSink& sink) {
@@ -26,31 +16,39 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
   int failed = 0;
   const int total = static_cast<int>(job.fonts.size());
   std::optional<fs::path> last_out;
-  try {
-    for (int i = 1; i <= total; ++i) {
-      if (stop_event.load()) break;
-      const fs::path& font = job.fonts[static_cast<std::size_t>(i - 1)];
-      const fs::path out = gen::relative_output(font, job.input_root, job.output_root);
-      sink.set_progress(i);
-      sink.set_status(
-          QStringLiteral("[%1/%2] %3").arg(i).arg(total).arg(path_qtext(font.filename())));
-      if (!job.force && entry_exists(out)) {
+  gen::RunOptions options;
+  options.jobs = job.jobs;
+  options.skip_when = gen::SkipWhen::target_exists;
+  options.below_normal_priority = true;
+  options.stop_requested = [&stop_event] { return stop_event.load(); };
+  options.started = [&sink, total](std::size_t i, const fs::path& font, const fs::path&) {
+    const int number = static_cast<int>(i) + 1;
+    sink.set_progress(number);
+    sink.set_status(
+        QStringLiteral("[%1/%2] %3").arg(number).arg(total).arg(path_qtext(font.filename())));
+  };
+  const gen::ReportFn report = [&](std::size_t, const fs::path&, const fs::path& out,
+                                   const gen::FontResult& result) {
+    // The window shows only the count of failures, not which font failed or why.
+    switch (result.outcome) {
+      case gen::Outcome::skipped:
         ++skipped;
-        continue;
-      }
-      try {
-        job.render(font, out);
-      } catch (...) {
-        // The window shows only the count of failures, not which font failed or why.
+        break;
+      case gen::Outcome::failed:
         ++failed;
-        continue;
-      }
-      ++ok;
-      last_out = out;
-      sink.show_preview(out);
+        break;
+      case gen::Outcome::ok:
+        ++ok;
+        last_out = out;
+        sink.show_preview(out);
+        break;
     }
+  };
+  try {
+    gen::run_in_order(job.fonts, job.input_root, job.output_root, job.force, options, job.render,
+                      report);
   } catch (...) {
-    // Left the loop early, most likely because the window is gone; the job ends here.
+    // Left early, most likely because the window is gone; the job ends here.
   }
   try {
     QString summary =

@@ -20,11 +20,14 @@ struct ExtractionJob {
   std::vector<fs::path> fonts;
   bool force = false;
   generate_font_previews::RenderFn render;
+  int jobs = 1;  // pages drawn at once, on threads below normal priority
 };
 
-// Runs the job: for each font its progress and "[i/N] name" status, each written page, and at
-// the end the summary with the last page written, emitted to sink. The stop request is looked at
-// before each font. The end is emitted whatever ends the job, unless the sink itself fails.
+// Runs the job and emits to sink, in list order as a one-page-at-a-time job would: each font's
+// progress and "[i/N] name" status as it is started, each page written, and at the end the
+// summary with the last page written. No font is started once the stop request is seen; those
+// already started finish and count. The end is emitted whatever ends the job, unless the sink
+// itself fails.
 void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_event,
                         JobSink& sink);
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "extraction_job.h"
 #include "generate_font_previews.h"
 #include "job_link.h"
 #include "preview_maker.h"
@@ -59,15 +60,16 @@ struct CollectedFonts {
 };
 
 // What the window reaches beyond itself. A member left empty is the program's own: the system's
-// folder picker, message boxes and opener, render_preview, preview_thumbnail and the primary
-// screen. Tests replace members to answer dialogs, watch the opener, draw pages of their own or
-// stand in a screen of a given size.
+// folder picker, message boxes and opener, render_preview, preview_thumbnail, a page thread per
+// processor and the primary screen. Tests replace members to answer dialogs, watch the opener, draw
+// pages of their own or stand in a screen of a given size.
 struct AppSeams {
   std::function<QString(const QString& title, const QString& start)> choose_folder;
   std::function<void(QMessageBox::Icon icon, const QString& text)> show_message;
   std::function<void(const QUrl& url)> open_url;
   RenderFn render;
   ThumbnailFn thumbnail;
+  int jobs = 0;  // pages a job draws at once; 0 for one per processor
   std::optional<QSize> screen;
 };
 
@@ -117,9 +119,7 @@ class FontPreviewApp : public QObject {
   CollectedFonts _collect_fonts();
   // The job's worker thread: runs the job and tells the window through link.
   static void _extract_worker(std::shared_ptr<JobLink> link,
-                              std::shared_ptr<std::atomic_bool> stop_event, RenderFn render,
-                              fs::path input_root, fs::path output_root,
-                              std::vector<fs::path> fonts, bool force);
+                              std::shared_ptr<std::atomic_bool> stop_event, ExtractionJob job);
   // Applies what a job's worker emitted, in the order progress, status, preview, end.
   void _apply_job_update(const JobUpdate& update);
   void _extract_done(const QString& summary, const std::optional<fs::path>& last_out);

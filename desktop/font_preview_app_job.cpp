@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "extraction_job.h"
 #include "folder_text.h"
 #include "font_preview_app.h"
 #include "generate_font_previews.h"
@@ -87,11 +86,15 @@ void FontPreviewApp::start_extract() {
   stop_btn->setEnabled(true);
   progress->setMaximum(std::max<int>(1, static_cast<int>(collected.fonts.size())));
   progress->setValue(0);
+  ExtractionJob job{*collected.input_root,
+                    std::move(output_root),
+                    std::move(collected.fonts),
+                    force_var.get(),
+                    seams.render,
+                    seams.jobs > 0 ? seams.jobs : gen::hardware_threads()};
   try {
     // Detached: neither the window nor the process ever waits for a job.
-    std::thread(&FontPreviewApp::_extract_worker, _link, _stop_event, seams.render,
-                *collected.input_root, output_root, std::move(collected.fonts), force_var.get())
-        .detach();
+    std::thread(&FontPreviewApp::_extract_worker, _link, _stop_event, std::move(job)).detach();
   } catch (const std::system_error&) {
     _extract_done(qs("成功 0，跳过 0，失败 0"), std::nullopt);
   }
@@ -104,11 +107,11 @@ void FontPreviewApp::stop_extract() {
 }
 
 void FontPreviewApp::_extract_worker(std::shared_ptr<JobLink> link,
-                                     std::shared_ptr<std::atomic_bool> stop_event, RenderFn render,
-                                     fs::path input_root, fs::path output_root,
-                                     std::vector<fs::path> fonts, bool force) {
-  const ExtractionJob job{std::move(input_root), std::move(output_root), std::move(fonts), force,
-                          std::move(render)};
+                                     std::shared_ptr<std::atomic_bool> stop_event,
+                                     ExtractionJob job) {
+  // The worker draws pages itself when a job has one page thread; it stays out of the window's
+  // way as the page threads do.
+  gen::lower_thread_priority();
   run_extraction_job(job, *stop_event, *link);
 }
 

@@ -14,11 +14,15 @@ namespace generate_font_previews {
 
 namespace {
 
-// An entry of any kind at the JPG's path, a dangling link included, makes the font a skip.
-bool entry_exists(const fs::path& p) {
+bool page_exists(const fs::path& p, SkipWhen when) {
   std::error_code ec;
-  const fs::file_status st = fs::symlink_status(p, ec);
+  const fs::file_status st =
+      when == SkipWhen::any_entry ? fs::symlink_status(p, ec) : fs::status(p, ec);
   return !ec && st.type() != fs::file_type::not_found;
+}
+
+bool stop_requested(const RunOptions& options) {
+  return options.stop_requested && options.stop_requested();
 }
 
 FontResult render_one(const RenderFn& render, const fs::path& font, const fs::path& out) {
@@ -111,31 +115,37 @@ void count(const FontResult& r, BatchCounts& counts) {
 }
 
 BatchCounts run_one_by_one(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                           const fs::path& output_root, bool force, const RenderFn& render,
-                           const ReportFn& report) {
+                           const fs::path& output_root, bool force, const RunOptions& options,
+                           const RenderFn& render, const ReportFn& report) {
   BatchCounts counts;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
+    if (stop_requested(options)) break;
     const fs::path jpg = relative_output(fonts[i], input_root, output_root);
-    const FontResult r = !force && entry_exists(jpg) ? FontResult{Outcome::skipped, {}}
-                                                     : render_one(render, fonts[i], jpg);
+    if (options.started) options.started(i, fonts[i], jpg);
+    const FontResult r = !force && page_exists(jpg, options.skip_when)
+                             ? FontResult{Outcome::skipped, {}}
+                             : render_one(render, fonts[i], jpg);
     count(r, counts);
     report(i, fonts[i], jpg, r);
   }
   return counts;
 }
 
-// Pages are drawn by worker threads; this thread decides every skip and prints every line, in
-// list order. A font waits for earlier fonts whose footprint overlaps its own, so that each skip
-// sees the files an in-order run would see, and the last writer of a shared JPG is the same.
+// Pages are drawn by worker threads; this thread starts every font, decides every skip and
+// reports every font, in list order. No more fonts are started but unfinished than there are
+// workers, so a stop leaves at most that many to finish. A font waits for earlier fonts whose
+// footprint overlaps its own, so that each skip sees the files an in-order run would see, and the
+// last writer of a shared JPG is the same.
 class ParallelRun {
  public:
   ParallelRun(const std::vector<fs::path>& fonts, const fs::path& input_root,
-              const fs::path& output_root, bool force, std::size_t workers, const RenderFn& render,
-              const ReportFn& report)
+              const fs::path& output_root, bool force, const RunOptions& options,
+              std::size_t workers, const RenderFn& render, const ReportFn& report)
       : fonts_(fonts),
         input_root_(input_root),
         output_root_(output_root),
         force_(force),
+        options_(options),
         render_(render),
         report_(report),
         slots_(workers * 4) {
@@ -150,7 +160,9 @@ class ParallelRun {
   ~ParallelRun() {
     {
       std::lock_guard lock(mutex_);
+      // Left early by a failure of the caller's: the pages in hand finish, queued ones are dropped.
       closing_ = true;
+      queue_.clear();
     }
     work_ready_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -160,12 +172,16 @@ class ParallelRun {
     const std::size_t n = fonts_.size();
     for (std::size_t i = 0; i < n; ++i) {
       while (i - reported_ >= slots_.size()) report_next();
+      wait_for_a_free_worker();
+      report_ready();
+      if (stop_requested(options_)) break;
       Slot& slot = slots_[i % slots_.size()];
       slot.out = relative_output(fonts_[i], input_root_, output_root_);
+      if (options_.started) options_.started(i, fonts_[i], slot.out);
       slot.footprint = footprint_of(slot.out);
       for (std::size_t j : conflicts_.earlier(slot.footprint)) wait_done(j);
       conflicts_.add(i, slot.footprint);
-      if (!force_ && entry_exists(slot.out)) {
+      if (!force_ && page_exists(slot.out, options_.skip_when)) {
         std::lock_guard lock(mutex_);
         slot.result = FontResult{Outcome::skipped, {}};
       } else {
@@ -173,13 +189,14 @@ class ParallelRun {
           std::lock_guard lock(mutex_);
           slot.result.reset();
           queue_.push_back(i);
+          ++unfinished_;
         }
         work_ready_.notify_one();
       }
       decided_ = i + 1;
       report_ready();
     }
-    while (reported_ < n) report_next();
+    while (reported_ < decided_) report_next();
     return counts_;
   }
 
@@ -191,6 +208,7 @@ class ParallelRun {
   };
 
   void work() {
+    if (options_.below_normal_priority) lower_thread_priority();
     for (;;) {
       std::size_t i;
       {
@@ -205,9 +223,15 @@ class ParallelRun {
       {
         std::lock_guard lock(mutex_);
         slot.result = std::move(r);
+        --unfinished_;
       }
       done_.notify_all();
     }
+  }
+
+  void wait_for_a_free_worker() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return unfinished_ < threads_.size(); });
   }
 
   void wait_done(std::size_t i) {
@@ -215,13 +239,13 @@ class ParallelRun {
     done_.wait(lock, [&] { return slots_[i % slots_.size()].result.has_value(); });
   }
 
-  // Prints the next font's line, waiting for its page if need be.
+  // Reports the next font, waiting for its page if need be.
   void report_next() {
     wait_done(reported_);
     report_slot();
   }
 
-  // Prints every decided font's line that is ready, without waiting.
+  // Reports every decided font that is ready, without waiting.
   void report_ready() {
     for (;;) {
       {
@@ -250,6 +274,7 @@ class ParallelRun {
   const fs::path& input_root_;
   const fs::path& output_root_;
   const bool force_;
+  const RunOptions& options_;
   const RenderFn& render_;
   const ReportFn& report_;
 
@@ -258,6 +283,7 @@ class ParallelRun {
   std::condition_variable work_ready_;
   std::condition_variable done_;
   std::deque<std::size_t> queue_;
+  std::size_t unfinished_ = 0;  // queued or being drawn
   bool closing_ = false;
   std::vector<std::thread> threads_;
 
@@ -271,12 +297,14 @@ class ParallelRun {
 }  // namespace
 
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                         const fs::path& output_root, bool force, int jobs, const RenderFn& render,
-                         const ReportFn& report) {
+                         const fs::path& output_root, bool force, const RunOptions& options,
+                         const RenderFn& render, const ReportFn& report) {
   const std::size_t workers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), fonts.size());
-  if (workers <= 1) return run_one_by_one(fonts, input_root, output_root, force, render, report);
-  ParallelRun run(fonts, input_root, output_root, force, workers, render, report);
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), fonts.size());
+  if (workers <= 1) {
+    return run_one_by_one(fonts, input_root, output_root, force, options, render, report);
+  }
+  ParallelRun run(fonts, input_root, output_root, force, options, workers, render, report);
   return run.run();
 }
 

@@ -38,6 +38,9 @@ class JobTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
+    make_window();
+  }
+  void make_window() {
     AppSeams seams;
     seams.show_message = [this](QMessageBox::Icon icon, const QString& text) {
       messages_.push_back({icon, text});
@@ -255,6 +258,8 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
   const fs::path in = root_ / "in";
   for (const char* name : {"1.ttf", "2.ttf", "3.ttf", "4.ttf"}) write_bytes(in / name, "x");
   set_form(in, root_ / "out");
+  // One page at a time: the font in hand is the last one started.
+  seams().jobs = 1;
   for (int hold_at : {2, 4}) {
     SCOPED_TRACE(hold_at);
     GatedRender gate;
@@ -286,19 +291,26 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
 TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {
   write_bytes(root_ / "in" / "1.ttf", "x");
   write_bytes(root_ / "in" / "2.ttf", "x");
-  set_form(root_ / "in", root_ / "out");
-  GatedRender gate;
-  gate.hold_at = 1;
-  seams().render = gate.fn();
-  const std::weak_ptr<JobLink> link = AppProbe::link(app());
-  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
-  window_.reset();
-  gate.release();
-  // The worker lets go of its link when it ends; nothing it posts may reach the dead window.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return link.expired(); }, 10000));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(gate.call_count(), 1);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    if (!window_) make_window();
+    set_form(root_ / "in", root_ / "out");
+    GatedRender gate;
+    gate.hold_at = 1;
+    seams().render = gate.fn();
+    seams().jobs = jobs;
+    const std::weak_ptr<JobLink> link = AppProbe::link(app());
+    QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+    window_.reset();
+    gate.release();
+    // The worker lets go of its link when it ends; nothing it posts may reach the dead window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return link.expired(); }, 10000));
+    QCoreApplication::processEvents();
+    // One page at a time, the job ends at the next font it would start; on more threads a font
+    // started before the window went may still be drawn.
+    EXPECT_LE(gate.call_count(), jobs == 1 ? 1 : 2);
+  }
 }
 
 TEST_F(JobTest, preview_falls_back_to_the_path_text) {
@@ -340,6 +352,42 @@ RenderFn numbered_pages() {
   return [](const fs::path& font, const fs::path& out) {
     write_small_jpeg(out, 20 + std::stoi(font.stem().string()));
   };
+}
+
+TEST_F(JobTest, stop_on_several_threads_counts_every_font_started_and_starts_no_other) {
+  constexpr int N = 40;
+  fs::create_directories(root_ / "in");
+  numbered_fonts(root_ / "in", N);
+  set_form(root_ / "in", root_ / "out", false, true);
+  seams().jobs = 4;
+  Gate gate;  // holds the page of font 05 until the stop has been pressed
+  gate.hold_at = 1;
+  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out) {
+    if (font.stem() == "05") gate.pass();
+    render(font, out);
+  };
+  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+  QTest::mouseClick(w().button("stop_btn"), Qt::LeftButton);
+  gate.release();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !running(); }, 10000));
+  settle_preview();
+
+  // The bar stands at the last font started; each font up to it was drawn and counted.
+  const int started = w().progress()->value();
+  EXPECT_GE(started, 5);
+  EXPECT_LT(started, N);
+  EXPECT_EQ(status(), QStringLiteral("已停止。 成功 %1，跳过 0，失败 0").arg(started));
+  for (int n = 1; n <= N; ++n) {
+    const fs::path page = root_ / "out" / ((n < 10 ? "0" : "") + std::to_string(n) + ".JPG");
+    EXPECT_EQ(fs::exists(page), n <= started) << page;
+  }
+  EXPECT_EQ(last_preview(),
+            root_ / "out" / ((started < 10 ? "0" : "") + std::to_string(started) + ".JPG"));
+
+  seams().render = numbered_pages();
+  run_job();
+  EXPECT_EQ(status(), QStringLiteral("成功 %1，跳过 0，失败 0").arg(N));
 }
 
 TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last_page) {

@@ -43,6 +43,11 @@ std::string read_text(const std::filesystem::path& p);
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();
 
+// How far the calling thread's priority is below that of a thread at normal priority: on
+// Windows the levels below THREAD_PRIORITY_NORMAL, elsewhere how much its nice value exceeds the
+// main thread's.
+int thread_priority_drop();
+
 // While it lives, no system UI font can be found. Off Windows the candidates are names relative
 // to the current folder, which tests keep free of them, and fontconfig is pointed at a
 // configuration without fonts. On Windows the candidate files in C:\Windows\Fonts are moved
