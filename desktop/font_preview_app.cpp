@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
+#include <QWindow>
 #include <utility>
 
 #include "font_preview_gui.h"
@@ -62,11 +62,6 @@ void TextVar::set(const QString& text) const { field->setText(text); }
 bool FlagVar::get() const { return box->isChecked(); }
 void FlagVar::set(bool on) const { box->setChecked(on); }
 
-QPoint window_position(QSize screen) {
-  // Integer division of a non-negative numerator rounds down, as wanted.
-  return {std::max(0, screen.width() - WINDOW_W) / 2, std::max(0, screen.height() - WINDOW_H) / 2};
-}
-
 FontPreviewApp::FontPreviewApp(QWidget* root_window, AppSeams app_seams)
     : seams(with_defaults(std::move(app_seams), root_window)), root(root_window) {
   root->hide();
@@ -103,16 +98,23 @@ FontPreviewApp::~FontPreviewApp() {
 }
 
 void FontPreviewApp::_center_and_show() {
-  root->resize(WINDOW_W, WINDOW_H);
-  if (QLayout* layout = root->layout()) layout->activate();
-  QSize screen_size(WINDOW_W, WINDOW_H);
+  // The frame's thickness is known once the system's window exists; where the system tells it
+  // only after the window is shown, it counts as none here.
+  root->winId();
+  const QMargins frame = root->windowHandle() ? root->windowHandle()->frameMargins() : QMargins();
+  ScreenArea screen{QRect(0, 0, WINDOW_W, WINDOW_H), QRect(0, 0, WINDOW_W, WINDOW_H)};
   if (seams.screen) {
-    screen_size = *seams.screen;
+    screen = *seams.screen;
   } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-    screen_size = primary->size();
+    screen = {primary->geometry(), primary->availableGeometry()};
   }
-  root->move(window_position(screen_size));
-  root->setMinimumSize(WINDOW_MIN_W, WINDOW_MIN_H);
+  const WindowPlacement place = place_window(screen, frame);
+  // Set first, so that neither the layout's own minimum nor the resize can make the window
+  // larger than the screen holds.
+  root->setMinimumSize(place.minimum);
+  root->resize(place.size);
+  if (QLayout* layout = root->layout()) layout->activate();
+  root->move(place.position);
   root->show();
   root->raise();
   root->activateWindow();

@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPixmap>
-#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include "generate_font_previews.h"
 #include "job_link.h"
 #include "preview_maker.h"
+#include "window_placement.h"
 
 class QCheckBox;
 class QEvent;
@@ -70,7 +70,7 @@ struct AppSeams {
   RenderFn render;
   ThumbnailFn thumbnail;
   int jobs = 0;  // pages a job draws at once; 0 for one per processor
-  std::optional<QSize> screen;
+  std::optional<ScreenArea> screen;
 };
 
 class FontPreviewApp : public QObject {

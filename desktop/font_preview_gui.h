@@ -2,9 +2,6 @@
 // its one window.
 #pragma once
 
-#include <QPoint>
-#include <QSize>
-
 #include "font_preview_app.h"
 
 namespace font_preview_gui {
@@ -34,8 +31,5 @@ inline constexpr int HEADER_H = 72;
 // status, always 0. The application is left standing, so the caller ends the process at once
 // (app_main.cpp) rather than wait for a job's worker.
 int main(int argc, char** argv);
-
-// Where the window's top-left corner goes on a screen of the given size: centred, never negative.
-QPoint window_position(QSize screen);
 
 }  // namespace font_preview_gui

@@ -8,8 +8,10 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPoint>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,12 +54,20 @@ inline QString platform_separators(QString text) {
   return text;
 }
 
-// Failure messages show texts, not code units.
+// Failure messages show texts and sizes, not their bytes.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << text.toStdString(); }
+inline void PrintTo(const QSize& size, std::ostream* os) {
+  *os << size.width() << "x" << size.height();
+}
+inline void PrintTo(const QPoint& point, std::ostream* os) {
+  *os << "(" << point.x() << ", " << point.y() << ")";
+}
 
-// The window as main builds it, on a screen of a given size, with its widgets found by name.
+// The window as main builds it, on a screen of a given size (the primary screen when none is
+// given), with its widgets found by name.
 struct Window {
-  explicit Window(QSize screen = {1920, 1080}, font_preview_gui::AppSeams seams = {})
+  explicit Window(std::optional<QSize> screen = QSize(1920, 1080),
+                  font_preview_gui::AppSeams seams = {})
       : app(&root, on_screen(std::move(seams), screen)) {}
   QWidget root;
   font_preview_gui::FontPreviewApp app;
@@ -74,8 +85,9 @@ struct Window {
   QProgressBar* progress() const { return find<QProgressBar>("progress"); }
 
  private:
-  static font_preview_gui::AppSeams on_screen(font_preview_gui::AppSeams seams, QSize screen) {
-    seams.screen = screen;
+  static font_preview_gui::AppSeams on_screen(font_preview_gui::AppSeams seams,
+                                              std::optional<QSize> screen) {
+    if (screen) seams.screen = {QRect(QPoint(), *screen), QRect(QPoint(), *screen)};
     return seams;
   }
 };

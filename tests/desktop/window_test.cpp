@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -94,28 +96,65 @@ TEST_F(WindowTest, inplace_option_switches_the_output_controls) {
   EXPECT_NE(settings_bytes().find("\"inplace\": true"), std::string::npos);
 }
 
-TEST(window_position, centred_and_never_negative) {
+TEST(place_window, fits_the_available_area_and_centres_on_the_screen) {
   struct Case {
-    QSize screen;
-    QPoint want;
+    const char* label;
+    QRect screen;
+    QRect available;  // the whole screen when null
+    QMargins frame;
+    QSize size, minimum;
+    QPoint position;
   };
+  const QRect hd(0, 0, 1920, 1080);
+  const QRect laptop(0, 0, 1280, 720);  // 1920 x 1080 pixels at 150 %
+  const QMargins titled(8, 31, 8, 8);
+  // clang-format off
   const Case cases[] = {
-      {{1920, 1080}, {500, 200}}, {{1921, 1081}, {500, 200}}, {{920, 680}, {0, 0}},
-      {{800, 1000}, {0, 160}},    {{1280, 600}, {180, 0}},    {{640, 480}, {0, 0}},
+      {"room to spare",               hd,                      {},                    {},     {920, 680}, {820, 600}, {500, 200}},
+      {"halves round down",           {0, 0, 1921, 1081},      {},                    {},     {920, 680}, {820, 600}, {500, 200}},
+      {"just the window",             {0, 0, 920, 680},        {},                    {},     {920, 680}, {820, 600}, {0, 0}},
+      {"narrower than the window",    {0, 0, 800, 1000},       {},                    {},     {800, 680}, {800, 600}, {0, 160}},
+      {"lower than the window",       {0, 0, 1280, 600},       {},                    {},     {920, 600}, {820, 600}, {180, 0}},
+      {"smaller than the least size", {0, 0, 640, 480},        {},                    {},     {640, 480}, {640, 480}, {0, 0}},
+      {"frame and task bar fit",      hd,                      {0, 0, 1920, 1040},    titled, {920, 680}, {820, 600}, {500, 200}},
+      {"150 %, task bar below",       laptop,                  {0, 0, 1280, 680},     titled, {920, 641}, {820, 600}, {180, 0}},
+      {"task bar above",              laptop,                  {0, 40, 1280, 680},    {},     {920, 680}, {820, 600}, {180, 40}},
+      {"task bar on the left",        {0, 0, 1024, 768},       {60, 0, 964, 768},     {},     {920, 680}, {820, 600}, {60, 44}},
+      {"a screen right of another",   {1920, 0, 1920, 1080},   {},                    {},     {920, 680}, {820, 600}, {2420, 200}},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.screen.width() << "x" << c.screen.height());
-    EXPECT_EQ(window_position(c.screen), c.want);
+    SCOPED_TRACE(c.label);
+    const WindowPlacement got =
+        place_window({c.screen, c.available.isNull() ? c.screen : c.available}, c.frame);
+    EXPECT_EQ(got.size, c.size);
+    EXPECT_EQ(got.minimum, c.minimum);
+    EXPECT_EQ(got.position, c.position);
   }
+}
+
+// The whole window, frame included, lies in the screen's available area, as large as the
+// window's own size where that area holds it and no larger than it holds.
+void expect_fits(const Window& w, const QRect& available) {
+  const QRect frame = w.root.frameGeometry();
+  EXPECT_TRUE(available.contains(frame))
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  const QSize room = available.size() - (frame.size() - w.root.size());
+  EXPECT_EQ(w.root.size(), QSize(WINDOW_W, WINDOW_H).boundedTo(room));
+  EXPECT_EQ(w.root.minimumSize(), QSize(WINDOW_MIN_W, WINDOW_MIN_H).boundedTo(room));
 }
 
 TEST_F(WindowTest, window_is_placed_sized_and_titled) {
   for (QSize screen : {QSize(1280, 800), QSize(800, 600)}) {
+    SCOPED_TRACE(screen.width());
     Window w(screen);
-    EXPECT_EQ(w.root.pos(), window_position(screen));
-    EXPECT_EQ(w.root.size(), QSize(WINDOW_W, WINDOW_H));
-    EXPECT_EQ(w.root.minimumSize(), QSize(WINDOW_MIN_W, WINDOW_MIN_H));
+    expect_fits(w, QRect(QPoint(), screen));
     EXPECT_EQ(w.root.windowTitle(), QStringLiteral("Velmora"));
+  }
+  {
+    Window w(QSize(1280, 800));
+    EXPECT_EQ(w.root.pos(), QPoint(180, 60));
+    EXPECT_EQ(w.root.size(), QSize(WINDOW_W, WINDOW_H));
   }
   Window w;
   auto* header = w.root.findChild<QFrame*>(QStringLiteral("header"));
@@ -147,6 +186,22 @@ TEST_F(WindowTest, window_is_placed_sized_and_titled) {
     label->setText(bold_name);
     EXPECT_GT(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(bold_name) - 2);
   }
+}
+
+TEST_F(WindowTest, window_fits_the_primary_screen_at_its_scale) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  // A run on a scaled screen (the offscreen platform's screen settings) names its DPI, so that
+  // settings the platform ignored cannot pass for a scaled screen.
+  if (const QString dpi = qEnvironmentVariable("VELMORA_TEST_DPI"); !dpi.isEmpty()) {
+    ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), dpi.toDouble() / 96);
+  }
+  Window w(std::nullopt);
+  QCoreApplication::processEvents();
+  SCOPED_TRACE(testing::Message() << "available " << screen->availableGeometry().width() << "x"
+                                  << screen->availableGeometry().height() << " at "
+                                  << screen->devicePixelRatio());
+  expect_fits(w, screen->availableGeometry());
 }
 
 QColor background_of(QPushButton* button) { return button->grab().toImage().pixelColor(1, 1); }
