@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <chrono>
 #include <utility>
 
 #include "generate_font_previews.h"
@@ -53,9 +54,13 @@ bool PreviewMaker::idle() {
 
 void PreviewMaker::run() {
   std::unique_lock lock(mutex_);
+  auto next_start = std::chrono::steady_clock::now();
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || waiting_; });
-    if (stopping_) return;
+    // Pages come far faster than anyone can look at them; a thumbnail of each would take a
+    // processor from the pages. Requests made meanwhile replace the waiting one.
+    if (wake_.wait_until(lock, next_start, [this] { return stopping_; })) return;
+    next_start = std::chrono::steady_clock::now() + MIN_GAP;
     Request next = std::move(*waiting_);
     waiting_.reset();
     making_ = true;
