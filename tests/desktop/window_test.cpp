@@ -191,7 +191,7 @@ TEST_F(WindowTest, window_is_placed_sized_and_titled) {
 TEST_F(WindowTest, window_fits_the_primary_screen_at_its_scale) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
-  // A run on a scaled screen (the offscreen platform's screen settings) names its DPI, so that
+  // A run on a scaled screen (the headless platform's screen settings) names its DPI, so that
   // settings the platform ignored cannot pass for a scaled screen.
   if (const QString dpi = qEnvironmentVariable("VELMORA_TEST_DPI"); !dpi.isEmpty()) {
     ASSERT_DOUBLE_EQ(screen->devicePixelRatio(), dpi.toDouble() / 96);
