@@ -11,7 +11,16 @@
 // any page: the worker then runs much faster than with real fonts, and every thumbnail is still
 // a real decode of an 800 x 720 JPG. --real renders the installed DejaVu fonts for every file.
 // Pages more than KEEP_PAGES behind the newest are removed as the job goes, to bound the disk.
+//
+// On Windows (under Wine too) the GUI thread's time waiting for a processor is not counted by the
+// system, so the split of a late probe shows only the thread's own running time.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,7 +96,43 @@ struct SchedTimes {
   double queued_ms = 0.0;
 };
 
-SchedTimes sched_times(pid_t tid) {
+#ifdef _WIN32
+using ThreadId = DWORD;
+ThreadId this_thread_id() { return GetCurrentThreadId(); }
+
+double ms_of(const FILETIME& time) {
+  return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                             time.dwLowDateTime) /
+         1e4;
+}
+
+double cpu_ms(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0.0;
+  return ms_of(kernel) + ms_of(user);
+}
+
+SchedTimes sched_times(ThreadId tid) {
+  const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, tid);
+  if (thread == nullptr) return {};
+  const double running = cpu_ms(thread);
+  CloseHandle(thread);
+  return {running, 0.0};
+}
+
+// CPU time of the calling thread.
+double thread_cpu_ms() { return cpu_ms(GetCurrentThread()); }
+
+double resident_mib() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0.0;
+  return static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
+}
+#else
+using ThreadId = pid_t;
+ThreadId this_thread_id() { return gettid(); }
+
+SchedTimes sched_times(ThreadId tid) {
   std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
   double running_ns = 0.0;
   double queued_ns = 0.0;
@@ -110,6 +155,7 @@ double resident_mib() {
   return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
          (1024.0 * 1024.0);
 }
+#endif
 
 // The value at the given share of the sorted values (nearest rank).
 double quantile(std::vector<double> values, double share) {
@@ -143,7 +189,7 @@ struct Probe {
 // Posts a no-op to the GUI thread every PROBE_PERIOD from a thread of its own.
 class Prober {
  public:
-  explicit Prober(QObject* gui) : gui_(gui), gui_tid_(gettid()) {
+  explicit Prober(QObject* gui) : gui_(gui), gui_tid_(this_thread_id()) {
     probes_.reserve(MAX_PROBES);  // so a probe's address stays put while its no-op waits
     thread_ = std::thread([this] { run(); });
   }
@@ -178,7 +224,7 @@ class Prober {
   }
 
   QObject* gui_;
-  pid_t gui_tid_;  // made on the GUI thread
+  ThreadId gui_tid_;  // made on the GUI thread
   std::atomic<Phase> phase_{Phase::setup};
   std::atomic_bool stopping_{false};
   std::vector<Probe> probes_;
@@ -329,6 +375,14 @@ font_preview_gui::RenderFn bounded_disk(font_preview_gui::RenderFn render) {
   };
 }
 
+// A symbolic link to target, else a hard link (Wine may make no symbolic ones), else a copy.
+void link_or_copy(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  if (ec) fs::create_hard_link(target, link, ec);
+  if (ec) fs::copy_file(target, link);
+}
+
 // Empty stand-ins named 00000.ttf ... (or links to the DejaVu fonts for real pages).
 void make_fonts(const fs::path& folder, int count, bool real) {
   std::vector<fs::path> dejavu;
@@ -339,7 +393,7 @@ void make_fonts(const fs::path& folder, int count, bool real) {
     char name[32];
     std::snprintf(name, sizeof name, "%05d.ttf", i);
     if (real) {
-      fs::create_symlink(dejavu[static_cast<std::size_t>(i) % dejavu.size()], folder / name);
+      link_or_copy(dejavu[static_cast<std::size_t>(i) % dejavu.size()], folder / name);
     } else {
       std::ofstream(folder / name) << "x";
     }
@@ -353,7 +407,8 @@ int main(int argc, char** argv) {
   int font_count = 20000;
   int stop_count = 10;
   bool real = false;
-  fs::path dir = fs::temp_directory_path() / ("velmora_window_latency_" + std::to_string(getpid()));
+  fs::path dir = fs::temp_directory_path() /
+                 ("velmora_window_latency_" + std::to_string(QCoreApplication::applicationPid()));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--fonts" && i + 1 < argc) {
