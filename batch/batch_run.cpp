@@ -12,31 +12,41 @@ namespace generate_font_previews {
 
 namespace {
 
-void print_result(std::size_t i, std::size_t n, const fs::path& font, const fs::path& out,
-                  const FontResult& r, std::ostream& out_stream, std::ostream& err_stream) {
+// One picture's line; a face's or an instance's picture names its font with the picture's
+// suffix ("X.ttc#1"), and its failure details name the font's path the same way.
+void print_result(std::size_t i, std::size_t n, const fs::path& font, const FacePage& page,
+                  const fs::path& out, const FontResult& r, std::ostream& out_stream,
+                  std::ostream& err_stream) {
   const std::string head = "[" + std::to_string(i + 1) + "/" + std::to_string(n) + "] ";
   switch (r.outcome) {
     case Outcome::skipped:
       out_stream << head << "跳过已存在 " << path_text(out.filename()) << std::endl;
       break;
     case Outcome::ok:
-      out_stream << head << "完成 " << path_text(font.filename()) << " -> "
-                 << path_text(out.filename()) << std::endl;
+      out_stream << head << "完成 " << page_label(font, page) << " -> " << path_text(out.filename())
+                 << std::endl;
       break;
     case Outcome::failed:
-      out_stream << head << "失败 " << path_text(font.filename()) << ": " << r.message << std::endl;
-      err_stream << path_text(font) << ": " << r.message << std::endl;
+      out_stream << head << "失败 " << page_label(font, page) << ": " << r.message << std::endl;
+      err_stream << path_text(font) << page.suffix << ": " << r.message << std::endl;
       break;
   }
 }
 
 // Writes the catalogue of the run's pictures and names it; a failure to write it is reported
 // and makes the run fail, but the pictures stay.
-bool print_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
-                   const fs::path& input_root, const fs::path& output_root, int jobs,
+bool print_catalog(const std::vector<fs::path>& fonts, const std::vector<RunPicture>& drawn,
+                   const fs::path& input_root, const fs::path& output_root, const CliArgs& a,
                    std::ostream& out, std::ostream& err) {
   try {
-    const fs::path page = write_run_catalog(fonts, drawn, input_root, output_root, jobs);
+    fs::path page;
+    if (a.faces) {
+      page = write_faces_catalog(fonts, drawn, input_root, output_root, a.jobs);
+    } else {
+      std::vector<fs::path> drawn_fonts;
+      for (const RunPicture& p : drawn) drawn_fonts.push_back(p.font);
+      page = write_run_catalog(fonts, drawn_fonts, input_root, output_root, a.jobs);
+    }
     out << "索引: " << path_text(page) << std::endl;
     return true;
   } catch (const std::exception& e) {
@@ -52,7 +62,7 @@ fs::path expand_user(const std::string& arg) {
   const std::optional<std::string> expanded = expand_home(arg, [](const std::string& user) {
     return user.empty() ? home_folder() : user_home_folder(user);
   });
-  if (!expanded) throw PreviewError("无法确定用户主目录: " + sanitize_utf8(arg));
+  if (!expanded) throw PreviewError("无法确定用户主目录: " + printable_text(arg));
   return path_from_utf8(*expanded);
 }
 
@@ -68,13 +78,20 @@ fs::path resolve_folder(const std::string& arg) {
 BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
                       const fs::path& output_root, bool force, int jobs, std::ostream& out,
                       std::ostream& err, const RenderFn& render) {
+  return run_batch(
+      fonts, input_root, output_root, force, jobs, out, err, PagesFn(),
+      [&](const fs::path& font, const FacePage&, const fs::path& jpg) { render(font, jpg); });
+}
+
+BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                      const fs::path& output_root, bool force, int jobs, std::ostream& out,
+                      std::ostream& err, const PagesFn& pages, const PageRenderFn& render) {
   RunOptions options;
   options.jobs = jobs;
-  return run_in_order(
-      fonts, input_root, output_root, force, options, render,
-      [&](std::size_t i, const fs::path& font, const fs::path& jpg, const FontResult& r) {
-        print_result(i, fonts.size(), font, jpg, r, out, err);
-      });
+  return run_pages_in_order(
+      fonts, input_root, output_root, force, options, pages, render,
+      [&](std::size_t i, const fs::path& font, const FacePage& page, const fs::path& jpg,
+          const FontResult& r) { print_result(i, fonts.size(), font, page, jpg, r, out, err); });
 }
 
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -106,19 +123,20 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     out << "输入: " << path_text(input_root) << '\n'
         << "输出: " << path_text(output_root) << '\n'
         << "字体数量: " << fonts.size() << std::endl;
-    // The catalogue must know which of the fonts sharing a JPG drew it last.
+    // The catalogue must know which of the pictures sharing a JPG drew it last.
     std::mutex drawn_mutex;
-    std::vector<fs::path> drawn;
-    const BatchCounts counts = run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
-                                         [&](const fs::path& font, const fs::path& jpg) {
-                                           render_preview(font, jpg);
-                                           if (a.catalog) {
-                                             std::lock_guard lock(drawn_mutex);
-                                             drawn.push_back(font);
-                                           }
-                                         });
+    std::vector<RunPicture> drawn;
+    const BatchCounts counts = run_batch(
+        fonts, input_root, output_root, a.force, a.jobs, out, err, a.faces ? font_pages : PagesFn(),
+        [&](const fs::path& font, const FacePage& page, const fs::path& jpg) {
+          render_preview(font, jpg, page.face, page.instance, input_root);
+          if (a.catalog) {
+            std::lock_guard lock(drawn_mutex);
+            drawn.push_back({font, page});
+          }
+        });
     int status = counts.failed > 0 && counts.ok == 0 ? EXIT_FAILED : EXIT_OK;
-    if (a.catalog && !print_catalog(fonts, drawn, input_root, output_root, a.jobs, out, err)) {
+    if (a.catalog && !print_catalog(fonts, drawn, input_root, output_root, a, out, err)) {
       status = EXIT_FAILED;
     }
     out << '\n'

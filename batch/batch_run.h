@@ -27,6 +27,14 @@ BatchCounts run_batch(const std::vector<std::filesystem::path>& fonts,
                       const std::filesystem::path& output_root, bool force, int jobs,
                       std::ostream& out, std::ostream& err, const RenderFn& render);
 
+// As above for every picture that `pages` gives each font (each font's own alone when it is
+// empty): one line each, numbered by font.
+BatchCounts run_batch(const std::vector<std::filesystem::path>& fonts,
+                      const std::filesystem::path& input_root,
+                      const std::filesystem::path& output_root, bool force, int jobs,
+                      std::ostream& out, std::ostream& err, const PagesFn& pages,
+                      const PageRenderFn& render);
+
 // The batch tool's entry: args are the UTF-8 arguments after the program name (bytes off
 // Windows).
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err);

@@ -5,16 +5,12 @@
 #include "batch_run.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
 int wmain(int argc, wchar_t** argv) {
+  // The wide arguments as UTF-8 that names them whole: an unpaired surrogate, which a Windows
+  // name may hold, keeps its place for file access and prints as "?".
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string arg(n > 0 ? n : 1, '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), n, nullptr, nullptr);
-    arg.pop_back();  // the terminating NUL
-    args.push_back(std::move(arg));
+    args.push_back(generate_font_previews::path_to_utf8(std::filesystem::path(argv[i])));
   }
   return generate_font_previews::main(args, std::cout, std::cerr);
 }

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 const fs::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const fs::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+// Pages beyond a face's default outlines: colour bitmaps scaled from one strike (fonts-noto-color-
+// emoji), and a named instance of a variable font (fonts-inter-variable).
+const fs::path NOTO_COLOR_EMOJI = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+const fs::path INTER_VAR = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+constexpr int INTER_BOLD = 13;  // its named instance "Bold"
 
 fs::path bench_dir() {
   const fs::path dir = fs::temp_directory_path() / ("velmora_bench_" + std::to_string(::getpid()));
@@ -60,9 +65,13 @@ void writing(benchmark::State& state, const fs::path& font) {
   fs::remove_all(bench_dir());
 }
 
-void whole_page(benchmark::State& state, const fs::path& font) {
+void whole_page(benchmark::State& state, const fs::path& font, int instance = 0) {
+  if (!fs::exists(font)) {
+    state.SkipWithError(("not installed: " + font.string()).c_str());
+    return;
+  }
   const fs::path out = bench_dir() / "out" / "whole.JPG";
-  for (auto _ : state) render_preview(font, out);
+  for (auto _ : state) render_preview(font, out, 0, instance);
   fs::remove_all(bench_dir());
 }
 
@@ -133,6 +142,9 @@ PAGE_BENCHMARK(naming_and_drawing);
 PAGE_BENCHMARK(encoding);
 PAGE_BENCHMARK(writing);
 PAGE_BENCHMARK(whole_page);
+BENCHMARK_CAPTURE(whole_page, noto_color_emoji, NOTO_COLOR_EMOJI)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_page, inter_var_default, INTER_VAR)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(whole_page, inter_var_bold, INTER_VAR, INTER_BOLD)->Unit(benchmark::kMillisecond);
 BENCHMARK(fontconfig_lookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fontconfig_lookup)->Unit(benchmark::kMicrosecond)->Threads(4);
 

@@ -359,8 +359,9 @@ font_preview_gui::RenderFn bounded_disk(font_preview_gui::RenderFn render) {
     std::deque<fs::path> pages;
   };
   auto written = std::make_shared<Written>();
-  return [render = std::move(render), written](const fs::path& font, const fs::path& out) {
-    render(font, out);
+  return [render = std::move(render), written](const fs::path& font, const fs::path& out,
+                                               const fs::path& input_root) {
+    render(font, out, input_root);
     std::optional<fs::path> oldest;
     {
       std::lock_guard lock(written->mutex);  // pages are written on several threads
@@ -430,11 +431,15 @@ int main(int argc, char** argv) {
 
   font_preview_gui::RenderFn render;
   if (real) {
-    render = [](const fs::path& font, const fs::path& out) { gen::render_preview(font, out); };
+    render = [](const fs::path& font, const fs::path& out, const fs::path& input_root) {
+      gen::render_preview(font, out, 0, 0, input_root);
+    };
   } else {
     const auto page = std::make_shared<const std::vector<unsigned char>>(
         gen::encode_jpeg(gen::draw_page(DEJAVU_DIR / "DejaVuSans.ttf")));
-    render = [page](const fs::path&, const fs::path& out) { gen::write_jpeg_file(*page, out); };
+    render = [page](const fs::path&, const fs::path& out, const fs::path&) {
+      gen::write_jpeg_file(*page, out);
+    };
   }
 
   std::atomic<long> thumbnails{0};

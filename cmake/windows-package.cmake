@@ -4,11 +4,13 @@
 # The uninstaller removes the files the installer wrote, its Start-menu entry and its registry
 # entries; the settings under %LOCALAPPDATA%\Velmora are the user's and stay.
 
-# Licences of what the folder ships: Debian's copyright files for the very sources built, and
-# the LGPL text under which the Qt DLLs come.
+# Licences of what the folder ships: Debian's copyright files for the very sources built, the
+# LGPL text under which the Qt DLLs come with the change made to Qt, and the MPL text for
+# Graphite2.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/third-party.txt DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(velmora_licences
     Qt libqt6core6 FreeType libfreetype6 HarfBuzz libharfbuzz0b libjpeg-turbo libjpeg62-turbo
+    zlib zlib1g libpng libpng16-16 Brotli libbrotli1 Graphite2 libgraphite2-3
     MinGW-w64-runtime mingw-w64-common GCC-runtime gcc-mingw-w64-base)
 while(velmora_licences)
   list(POP_FRONT velmora_licences name package)
@@ -17,8 +19,14 @@ while(velmora_licences)
 endwhile()
 install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses
         RENAME LGPL-3.txt)
+# The one change made to Qt for this build, as the LGPL asks: the patch itself, beside its licence.
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/windows/qt-directwrite-needs-direct2d.patch
+        DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses)
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses
         RENAME GPL-3.txt)
+# Graphite2 is linked in under the Mozilla Public License 1.1, one of the three it offers.
+install(FILES /usr/share/common-licenses/MPL-1.1 DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses
+        RENAME MPL-1.1.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/resources/third-party.txt)
@@ -47,4 +55,5 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN Velmora.exe)
 
+include(${CMAKE_CURRENT_LIST_DIR}/nsis_template.cmake)
 include(CPack)

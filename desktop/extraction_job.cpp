@@ -45,8 +45,12 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
     }
   };
   try {
-    gen::run_in_order(job.fonts, job.input_root, job.output_root, job.force, options, job.render,
-                      report);
+    gen::run_in_order(
+        job.fonts, job.input_root, job.output_root, job.force, options,
+        [&job](const fs::path& font, const fs::path& out) {
+          job.render(font, out, job.input_root);
+        },
+        report);
   } catch (...) {
     // Left early, most likely because the window is gone; the job ends here.
   }

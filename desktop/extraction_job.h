@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "generate_font_previews.h"
@@ -13,13 +14,18 @@ namespace font_preview_gui {
 
 namespace fs = std::filesystem;
 
+// Draws one font's page to a JPG path; render_preview in production. The input folder is the
+// job's, for the font's path the picture names.
+using RenderFn =
+    std::function<void(const fs::path& font, const fs::path& out, const fs::path& input_root)>;
+
 // A job's inputs, fixed when it starts.
 struct ExtractionJob {
   fs::path input_root;
   fs::path output_root;
   std::vector<fs::path> fonts;
   bool force = false;
-  generate_font_previews::RenderFn render;
+  RenderFn render;
   int jobs = 1;  // pages drawn at once, on threads below normal priority
 };
 

@@ -47,8 +47,9 @@ AppSeams with_defaults(AppSeams seams, QWidget* root) {
   }
   if (!seams.open_url) seams.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   if (!seams.render) {
-    seams.render = [](const fs::path& font, const fs::path& out) {
-      generate_font_previews::render_preview(font, out);
+    // The window draws each font's own picture: face 0 at its default.
+    seams.render = [](const fs::path& font, const fs::path& out, const fs::path& input_root) {
+      generate_font_previews::render_preview(font, out, 0, 0, input_root);
     };
   }
   if (!seams.thumbnail) seams.thumbnail = preview_thumbnail;

@@ -34,9 +34,6 @@ namespace font_preview_gui {
 
 namespace fs = std::filesystem;
 
-// Draws one font's page to a JPG path; render_preview in production.
-using RenderFn = generate_font_previews::RenderFn;
-
 // An observable text of the form: the field that shows it holds the value, and the field's
 // textChanged signal is the change notification.
 struct TextVar {

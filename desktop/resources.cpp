@@ -37,9 +37,10 @@ QString qt_path(const fs::path& path) {
 fs::path executable_dir() { return generate_font_previews::executable_path().parent_path(); }
 
 bool is_packaged(const fs::path& exe_dir) {
+  // Only the very folder the build writes its programs to runs from the sources; a copy
+  // installed anywhere else, even on the build machine, never reads the source tree.
   std::error_code ec;
-  if (fs::is_directory(installed_resources(exe_dir), ec)) return true;
-  return !fs::is_directory(fs::path(VELMORA_SOURCE_RESOURCES), ec);
+  return !fs::equivalent(exe_dir, fs::path(VELMORA_BUILD_PROGRAM_DIR), ec);
 }
 
 fs::path app_dir(const fs::path& exe_dir, bool packaged) {

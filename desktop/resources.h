@@ -16,9 +16,9 @@ inline constexpr const char* APP_NAME = "Velmora";
 // The folder of the running executable, with symbolic links resolved.
 fs::path executable_dir();
 
-// Whether the program runs installed rather than from its build tree. An installed program has
-// its resources in <prefix>/share/Velmora beside <prefix>/bin; a build moved away from its
-// source tree counts as installed too, since its source resources are gone.
+// Whether the program runs installed (packaged) rather than from the build tree's program
+// folder, the one place where the source tree's resources are its own. An installed program has
+// its resources beside itself (Windows) or in <prefix>/share/Velmora beside <prefix>/bin.
 bool is_packaged(const fs::path& exe_dir = executable_dir());
 
 // The folder holding the program's own files (APP_DIR): the installed resource folder when

@@ -1,14 +1,16 @@
 // Writes the seed inputs of the fuzz targets from the test fixtures' font builders: small fonts
-// of each kind, naming tables in every encoding the reader knows, and small JPEG files coded
-// with the standard's tables and with optimal ones.
+// of each kind (packed ones too), naming tables in every encoding the reader knows, and small JPEG
+// files coded with the standard's tables and with optimal ones.
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "face_fonts.h"
 #include "jpeg/jpeg_writer.h"
 #include "names/font_meta.h"
+#include "packed_fonts.h"
 #include "small_fonts.h"
 
 namespace fs = std::filesystem;
@@ -77,11 +79,23 @@ int main(int argc, char** argv) {
   test_fonts::SfntTables cff = test_fonts::cff_font(charstrings, all);
   cff.set_table("name", name_table);
   const std::vector<test_fonts::SfntTables> both = {truetype, cff};
+  const test_fonts::NamedStyle styles[] = {{u"Light", 300}, {u"Bold", 700}};
+  using test_fonts::CLEAR, test_fonts::RED;
+  const std::vector<test_fonts::Rgba> pixels = {RED, CLEAR, CLEAR, RED};
+  const test_fonts::SfntTables colour =
+      test_fonts::colour_bitmap_font(truetype, test_fonts::png_bytes(2, 2, pixels), 2, 2, 12);
   for (const char* target : {"font_meta", "page"}) {
     seed(out / target, "truetype.ttf", test_fonts::sfnt_bytes(truetype));
     seed(out / target, "cff.otf", test_fonts::sfnt_bytes(cff));
     seed(out / target, "woff.woff", test_fonts::woff_bytes(truetype));
+    seed(out / target, "woff2.woff2", test_fonts::woff2_bytes(truetype));
+    seed(out / target, "colour-bitmap.ttf", test_fonts::sfnt_bytes(colour));
     seed(out / target, "collection.ttc", test_fonts::collection_bytes(both));
+    // Named instances and colour glyphs: layers, and bitmaps in CBDT and sbix.
+    seed(out / target, "variable.ttf", test_fonts::sfnt_bytes(test_fonts::variable_font(styles)));
+    seed(out / target, "colr.ttf", test_fonts::sfnt_bytes(test_fonts::colr_font()));
+    seed(out / target, "cbdt.ttf", test_fonts::sfnt_bytes(test_fonts::cbdt_font()));
+    seed(out / target, "sbix.ttf", test_fonts::sfnt_bytes(test_fonts::sbix_font()));
   }
 
   const struct {

@@ -51,11 +51,39 @@ struct FontMeta {
   std::string outlines;
 };
 
-// Reads the display name, version text and outline kind of face `index` of a font file.
-FontMeta read_font_meta(const fs::path& path, int index = 0);
+// Reads the display name, version text and outline kind of face `index` of a font file, at
+// its named instance `instance` (counted from 1 as the face lists them; 0 for its default).
+// An instance is named by the face's family and the instance's own subfamily name.
+FontMeta read_font_meta(const fs::path& path, int index = 0, int instance = 0);
 
-// Draws the preview page of face `index` and writes it to output_path as a JPG.
-void render_preview(const fs::path& font_path, const fs::path& output_path, int index = 0);
+// Draws the preview page of face `index` at named instance `instance` (0: the face's default)
+// and writes it to output_path as a JPG whose XMP metadata names that face or instance: title,
+// description, keywords, and the font file's path below input_root (its file name alone without
+// an input folder) and its size.
+void render_preview(const fs::path& font_path, const fs::path& output_path, int index = 0,
+                    int instance = 0, const fs::path& input_root = {});
+
+// One picture of a font file: a face of a collection (0 for a single font) at its default or
+// at one of its named instances.
+struct FacePage {
+  int face = 0;
+  int instance = 0;    // 1 for the first named instance the face lists; 0 for its default
+  std::string suffix;  // what the picture's name adds to the font's: "" for face 0's default
+  friend bool operator==(const FacePage&, const FacePage&) = default;
+};
+
+// Every picture of a font file: each face of a collection, face 0 first, each followed by its
+// named instances. Face 0 at its default has the font's own picture; a face's other pictures
+// add "#" and the face index (as many digits as the last index has) and "@" and the instance's
+// name, so that X.ttc gives X.JPG, X#1.JPG, X#1@Bold.JPG. A file whose faces cannot be read has
+// the first picture alone, and its drawing says what is wrong.
+std::vector<FacePage> font_pages(const fs::path& font);
+
+// The picture of `page` of a font whose own picture is jpg: the suffix goes before ".JPG".
+fs::path page_output(const fs::path& jpg, const FacePage& page);
+
+// How messages name a picture's source: the font's file name with the page's suffix.
+std::string page_label(const fs::path& font, const FacePage& page);
 
 // An 8-bit RGB picture held in memory: rows top to bottom, three bytes a pixel, no padding.
 struct Rgb {
@@ -140,6 +168,28 @@ BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& inp
                          const fs::path& output_root, bool force, const RunOptions& options,
                          const RenderFn& render, const ReportFn& report);
 
+// The pictures of a font: font_pages in production, a seam for tests.
+using PagesFn = std::function<std::vector<FacePage>(const fs::path& font)>;
+
+// Draws one picture of a font.
+using PageRenderFn =
+    std::function<void(const fs::path& font, const FacePage& page, const fs::path& out)>;
+
+// Hears of one picture of font i (0-based) with its JPG path and what became of it.
+using PageReportFn = std::function<void(std::size_t i, const fs::path& font, const FacePage& page,
+                                        const fs::path& out, const FontResult& result)>;
+
+// As run_in_order, for every picture that `pages` gives each font, in their order; each is
+// started (options.started, once options.stop_requested has said no), skipped, counted and
+// reported on its own, and options.jobs bounds the pictures started but unfinished. A picture
+// whose JPG an earlier picture of another font in this run already has is the later one's
+// failure, and is never drawn; only fonts' own pictures (face 0 at its default) share a JPG as
+// before, X.otf's and X.ttf's X.JPG.
+BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                               const fs::path& output_root, bool force, const RunOptions& options,
+                               const PagesFn& pages, const PageRenderFn& render,
+                               const PageReportFn& report);
+
 // The number of hardware threads, at least 1.
 int hardware_threads();
 
@@ -150,6 +200,19 @@ int hardware_threads();
 // when it cannot be written.
 fs::path write_run_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
                            const fs::path& input_root, const fs::path& output_root, int jobs);
+
+// One picture of a run: the font and which of its pictures.
+struct RunPicture {
+  fs::path font;
+  FacePage page;
+};
+
+// As write_run_catalog for a run that drew every face's picture (font_pages): one entry per
+// picture whose JPG exists, with its face index and instance; `drawn` holds the pictures this
+// run drew.
+fs::path write_faces_catalog(const std::vector<fs::path>& fonts,
+                             const std::vector<RunPicture>& drawn, const fs::path& input_root,
+                             const fs::path& output_root, int jobs);
 
 // ---- Text ------------------------------------------------------------------------------------
 
@@ -163,9 +226,10 @@ std::string trim(std::string_view utf8);
 std::string to_lower(std::string_view utf8);
 
 // Text lower-cased with the full Unicode mapping, for sorting and filtering. A byte that is not
-// part of valid UTF-8 (file names are bytes off Windows) stands for the code point U+DC80 plus its
-// value, in UTF-8's three-byte form: it keeps its place among characters by that code point and
-// never matches a "?" or U+FFFD typed in a filter.
+// part of valid UTF-8 (file names are bytes off Windows; an unpaired surrogate of a Windows name
+// is three such bytes) stands for the code point U+DC80 plus its value, in UTF-8's three-byte form:
+// it keeps its place among characters by that code point and never matches a "?" or U+FFFD typed in
+// a filter.
 std::string lower_key_text(std::string_view bytes);
 
 // UTF-8 to code points; each byte of an invalid sequence becomes U+FFFD.
@@ -177,12 +241,23 @@ std::string u32_to_utf8(std::u32string_view text);
 // UTF-8 with every byte that is not part of a valid sequence replaced by "?".
 std::string sanitize_utf8(std::string_view bytes);
 
-// A path as UTF-8 text for messages, sorting and filtering; undecodable parts become "?".
+// A path as UTF-8 text for messages; what UTF-8 cannot carry becomes "?".
 std::string path_text(const fs::path& p);
 
-// A path from UTF-8 text (a typed folder, an argument already in UTF-8 on Windows); off
-// Windows the bytes are the file name's bytes, whatever they are.
+// Text in the form path_to_utf8 gives (a command-line argument) as UTF-8 for messages: a byte
+// that is not UTF-8 off Windows, and an unpaired surrogate on Windows, becomes "?".
+std::string printable_text(std::string_view text);
+
+// A path from UTF-8 text (a typed folder, a command-line argument); off Windows the bytes are
+// the file name's bytes, whatever they are. On Windows an unpaired surrogate in UTF-8's
+// three-byte form (as path_to_utf8 writes it) stays that surrogate in the name.
 fs::path path_from_utf8(std::string_view utf8);
+
+// The path as text that path_from_utf8 turns back into the same path, to sort, filter and pass
+// on, never to print (path_text is for that): off Windows its bytes as stored, which need not be
+// UTF-8; on Windows its UTF-8, with an unpaired surrogate kept in UTF-8's three-byte form
+// (generalised UTF-8, "WTF-8").
+std::string path_to_utf8(const fs::path& p);
 
 // ---- The system ------------------------------------------------------------------------------
 

@@ -12,10 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/character_maps.h"
+#include "facts/font_facts.h"
+#include "generate_font_previews.h"
+
 namespace generate_font_previews {
 
 inline constexpr std::string_view CATALOG_PAGE_NAME = "index.html";
 inline constexpr std::string_view CATALOG_DATA_NAME = "index.json";
+// The fonts' character maps, which the page loads only when it is asked which fonts can write
+// a text.
+inline constexpr std::string_view CATALOG_COVERAGE_NAME = "index.coverage.js";
 
 // One font of the catalogue, as index.json lists it.
 struct CatalogEntry {
@@ -26,6 +33,24 @@ struct CatalogEntry {
   std::string path;                         // the font file below the input folder, "/"-separated
   std::uintmax_t size = 0;                  // the font file's size in bytes
   std::string picture;                      // the JPG as a URL relative to the catalogue
+  // In a catalogue of every face's picture: the face's index, and the named instance's name
+  // (absent for the face's default).
+  std::optional<int> face = std::nullopt;
+  std::optional<std::string> instance = std::nullopt;
+  // What the font's tables say, absent when they cannot be read. Its code_points are empty once
+  // the entry is in a Catalog: the map is kept there once (character_map), its counts here.
+  std::optional<FontFacts> facts;
+  std::vector<CharsetCoverage> coverage;
+  std::optional<std::uint32_t> character_map;  // its number in the catalogue's CharacterMaps
+};
+
+// The entries in list order and the character maps they refer to.
+struct Catalog {
+  std::vector<CatalogEntry> entries;
+  CharacterMaps character_maps;
+
+  // Adds the entry, keeping its character map in character_maps.
+  void add(CatalogEntry entry);
 };
 
 // A relative path as a URL: its components joined by "/", every byte of them but letters,
@@ -33,45 +58,78 @@ struct CatalogEntry {
 std::string relative_url(const std::filesystem::path& rel);
 
 // The entry of one font whose JPG is jpg; catalog_root is where the catalogue lies (the output
-// folder), input_root the folder the font was found under. Reading the names never fails: a
-// font whose names cannot be read is listed by its file name.
+// folder), input_root the folder the font was found under. Reading the names and facts never
+// fails: a font whose names cannot be read is listed by its file name, one whose tables cannot
+// be read without facts. The facts keep their code points.
 CatalogEntry catalog_entry(const std::filesystem::path& font, const std::filesystem::path& jpg,
                            const std::filesystem::path& input_root,
                            const std::filesystem::path& catalog_root);
 
-// The entries, in list order, of the fonts whose JPG is a file under output_root; names are read
-// on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf), only the font
-// the picture shows is listed: the last of them drawn in this run (`drawn`), else the first in
-// list order, which a run without --force draws.
-std::vector<CatalogEntry> collect_catalog(std::span<const std::filesystem::path> fonts,
-                                          const std::filesystem::path& input_root,
-                                          const std::filesystem::path& output_root, int jobs,
-                                          const std::set<std::filesystem::path>& drawn = {});
+// As above for the picture of one face or named instance, whose names it lists together with
+// the face's index and the instance's name.
+CatalogEntry catalog_entry(const std::filesystem::path& font, const FacePage& page,
+                           const std::filesystem::path& jpg,
+                           const std::filesystem::path& input_root,
+                           const std::filesystem::path& catalog_root);
+
+// The catalogue, in list order, of the fonts whose JPG is a file under output_root; names and
+// facts are read on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf), only
+// the font the picture shows is listed: the last of them drawn in this run (`drawn`), else the
+// first in list order, which a run without --force draws.
+Catalog collect_catalog(std::span<const std::filesystem::path> fonts,
+                        const std::filesystem::path& input_root,
+                        const std::filesystem::path& output_root, int jobs,
+                        const std::set<std::filesystem::path>& drawn = {});
+
+// As above for every picture of a run with every face's picture, each an entry of its own.
+Catalog collect_catalog(std::span<const RunPicture> pictures,
+                        const std::filesystem::path& input_root,
+                        const std::filesystem::path& output_root, int jobs,
+                        std::span<const RunPicture> drawn = {});
 
 // The entries as a JSON array of objects. "<", ">" and "&" are written as \u escapes, so the
 // text can stand inside an HTML script element as it is.
 std::string catalog_json(std::span<const CatalogEntry> entries);
 
+// The facts fields of one entry as index.json writes them, each preceded by a comma.
+std::string facts_json(const CatalogEntry& entry);
+
 // The entries as the page reads them, smaller than catalog_json's form for a faster start, and
 // in two parts: the head, enough for the first screen, which the page shows while the browser
-// still reads the rest. head: {"total": N, "folders": [...], "texts": [...], "fonts": [row, ...]},
-// rest: {"fonts": [row, ...]}. The rows go folder by folder (folders ordered by their lower-cased
-// text, as the page shows them; fonts in list order within a folder), each
+// still reads the rest. head: {"total": N, "folders": [...], "texts": [...], "sets": [[id,
+// size], ...], "coverage": id, "fonts": [row, ...]}, rest: {"fonts": [row, ...]}. The rows go
+// folder by folder (folders ordered by their lower-cased text, as the page shows them; fonts in
+// list order within a folder), each
 // [folder number, file name, name, English name or 0, version's text number or -1,
-//  outline kind's text number or -1, size, picture], where the picture is left out when it is
-// the font's path with ".JPG" for its extension, as a relative URL. Escaped as catalog_json.
+//  outline kind's text number or -1, size, facts or 0, picture], where facts is
+// [weight class, width class, flags, faces, glyphs, axes' text number or -1, instances,
+//  covered characters of each set in "sets" order, trailing zeros left out], flags adding 1 for
+// italic, 2 monospace, 4 variable, 8 COLRv0, 16 COLRv1, 32 CBDT, 64 sbix, 128 SVG; the picture
+// is left out when it is the font's path with ".JPG" for its extension, as a relative URL.
+// Escaped as catalog_json. `coverage` is the script index.coverage.js, which calls
+// catalogCoverage({"id": id, "bitmaps": ..., "maps": ..., "fonts": [map number or -1 for each
+// row, in row order]}) with CharacterMaps::encoded's two texts; its id, a hash of its content,
+// is the head's "coverage", so that a page never reads another catalogue's maps.
 struct CatalogPageData {
-  std::string head, rest;
+  std::string head, rest, coverage;
 };
-CatalogPageData catalog_page_data(std::span<const CatalogEntry> entries,
-                                  std::size_t head_fonts = 400);
+CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts = 400);
 
-// The whole page with both parts of catalog_page_data embedded.
-std::string catalog_html(std::span<const CatalogEntry> entries);
+// The whole page with both parts of its data embedded, and the coverage script it loads.
+struct CatalogFiles {
+  std::string html, coverage;
+};
+CatalogFiles catalog_files(const Catalog& catalog);
 
-// Writes index.json and index.html into folder (created when missing), each through a
-// temporary file renamed over the old one; returns the page's path. Failures are PreviewErrors.
-std::filesystem::path write_catalog(std::span<const CatalogEntry> entries,
-                                    const std::filesystem::path& folder);
+// Whether the file at path is missing or is a file of a catalogue this program wrote (name is
+// the catalogue's file it stands for); anything else there belongs to someone else.
+bool replaceable_catalog_file(const std::filesystem::path& path, std::string_view name);
+
+// Writes index.json, index.coverage.js and index.html into folder (created when missing): all
+// three to temporary files first, then renamed over the old ones one right after another, so
+// that a reader or an interrupt finds the old catalogue or the new one. Nothing is replaced
+// when one of the three names is taken by a file that is not this program's catalogue. Returns
+// the page's path; failures are PreviewErrors, after which no temporary file is left.
+std::filesystem::path write_catalog(const Catalog& catalog, const std::filesystem::path& folder);
 
 }  // namespace generate_font_previews

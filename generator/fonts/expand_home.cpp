@@ -1,7 +1,6 @@
 #include <string>
 
 #include "generate_font_previews.h"
-#include "platform/path_rules.h"
 
 namespace generate_font_previews {
 
@@ -11,8 +10,8 @@ std::optional<std::string> expand_home(std::string_view text, const HomeLookup& 
   const std::size_t end = std::min(text.find_first_of(separators, 1), text.size());
   const std::optional<fs::path> home = home_of(std::string(text.substr(1, end - 1)));
   if (!home || home->empty()) return std::nullopt;
-  // The folder's own bytes off Windows, so that path_from_utf8 gives the same folder back.
-  std::string home_text = key_text(*home);
+  // Text that path_from_utf8 turns back into the same folder, whatever its name holds.
+  std::string home_text = path_to_utf8(*home);
   while (home_text.size() > 1 && separators.find(home_text.back()) != separators.npos) {
     home_text.pop_back();
   }

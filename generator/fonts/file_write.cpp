@@ -13,8 +13,6 @@
 
 namespace generate_font_previews {
 
-namespace {
-
 void write_file(const fs::path& path, std::span<const unsigned char> bytes) {
   auto fail = [&](int error) {
     throw PreviewError("cannot write " + path_text(path) + ": " + std::strerror(error));
@@ -36,8 +34,6 @@ void write_file(const fs::path& path, std::span<const unsigned char> bytes) {
     fail(error);
   }
 }
-
-}  // namespace
 
 void write_via_temporary(std::span<const unsigned char> bytes, const fs::path& temporary,
                          const fs::path& path) {

@@ -6,7 +6,6 @@
 #include <numeric>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -80,10 +79,10 @@ std::string lower_key_text(std::string_view bytes) {
   return key;
 }
 
-std::string font_sort_key(const fs::path& p) { return lower_key_text(key_text(p)); }
+std::string font_sort_key(const fs::path& p) { return lower_key_text(path_to_utf8(p)); }
 
-fs::path relative_output(const fs::path& src, const fs::path& input_root,
-                         const fs::path& output_root) {
+// The font's place below input_root, or its file name alone when it lies elsewhere.
+fs::path path_below(const fs::path& src, const fs::path& input_root) {
   const std::vector<fs::path> src_parts = components(src);
   const std::vector<fs::path> root_parts = components(input_root);
   fs::path rel;
@@ -93,11 +92,27 @@ fs::path relative_output(const fs::path& src, const fs::path& input_root,
   } else {
     rel = src.filename();
   }
+  return rel;
+}
+
+fs::path relative_output(const fs::path& src, const fs::path& input_root,
+                         const fs::path& output_root) {
+  fs::path rel = path_below(src, input_root);
   const fs::path::string_type name = rel.filename().native();
   fs::path jpg_name(name.substr(0, extension_start_native(name)));
   jpg_name += ".JPG";
   rel.replace_filename(jpg_name);
   return output_root / rel;
+}
+
+std::string font_path_below(const fs::path& font, const fs::path& input_root) {
+  // Without an input folder every folder above the font would count as "below" it.
+  if (input_root.empty()) return path_text(font.filename());
+  std::string text;
+  for (const fs::path& part : path_below(font, input_root)) {
+    (text += text.empty() ? "" : "/") += path_text(part);
+  }
+  return text;
 }
 
 bool name_filter_keeps(const fs::path& font, std::string_view lower_key) {
@@ -106,32 +121,23 @@ bool name_filter_keeps(const fs::path& font, std::string_view lower_key) {
          font_sort_key(font).find(lower_key) != std::string::npos;
 }
 
-std::vector<fs::path> iter_font_files(const fs::path& root) {
+std::vector<fs::path> iter_font_files(const fs::path& root) { return find_font_files(root, {}); }
+
+std::vector<fs::path> find_font_files(const fs::path& root, const FolderReader& reader) {
   std::vector<fs::path> found;
   std::set<FolderId> visited;
   std::vector<fs::path> pending{root};
-  if (auto id = folder_id(root)) visited.insert(*id);
+  if (auto id = reader.identity(root)) visited.insert(*id);
   while (!pending.empty()) {
     const fs::path dir = std::move(pending.back());
     pending.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
     std::vector<fs::path> sub_folders;
-    // A folder that cannot be listed is passed over; what was listed before an error is kept.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-      const fs::directory_entry& entry = *it;
-      std::error_code type_ec;
-      const fs::file_status own = entry.symlink_status(type_ec);
-      if (type_ec) continue;
-      if (fs::is_directory(own)) {
-        const auto id = folder_id(entry.path());
-        if (!id || visited.insert(*id).second) sub_folders.push_back(entry.path());
-        continue;
-      }
-      // A link counts by what it points to: a link to a font file is kept, a dangling one is not.
-      const fs::file_status target = fs::is_symlink(own) ? entry.status(type_ec) : own;
-      if (!type_ec && fs::is_regular_file(target) && has_font_extension(entry.path())) {
-        found.push_back(entry.path());
+    for (FolderEntry& entry : reader.list(dir)) {
+      if (entry.kind == EntryKind::file) {
+        if (has_font_extension(entry.path)) found.push_back(std::move(entry.path));
+      } else if (!entry.id || visited.insert(*entry.id).second) {
+        // A folder met again through a mount point or a junction is not searched twice.
+        sub_folders.push_back(std::move(entry.path));
       }
     }
     // Sub-folders are walked depth first in listing order; pending is a stack.

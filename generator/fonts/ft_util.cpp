@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+#include FT_MULTIPLE_MASTERS_H
 
 #include "generate_font_previews.h"
 #include "page/page_memory.h"
@@ -70,6 +74,10 @@ FtLibrary new_ft_library(FT_Memory memory) {
 
 namespace {
 
+// FreeType's face index holds the face in its low 16 bits and the named instance above them.
+constexpr int MAX_FACE_INDEX = 0xFFFF;
+constexpr int MAX_INSTANCE = 0x7FFF;
+
 // FreeType's stream callback: a read of count bytes at offset, or, with count 0, a seek that
 // fails (non-zero) past the end.
 unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* out,
@@ -97,6 +105,34 @@ FT_Error open_raw(FT_Library library, const MappedFile& bytes, FaceStream* sourc
   return FT_Open_Face(library, &args, index, face);
 }
 
+// FreeType 2.12 reads a named instance's coordinates without their sign where a long has 64
+// bits (Linux, not Windows): a negative one, such as the slant -10 of an italic, becomes a huge
+// positive one, clamped to the axis, and the italic is drawn upright. The instance is set again
+// from its coordinates with their sign, as FreeType sets a named instance; where none was read
+// wrong, nothing changes.
+void restore_coordinate_signs(FT_Face face, int instance) {
+  struct Variations {
+    FT_Library library;
+    FT_MM_Var* held = nullptr;
+    ~Variations() { FT_Done_MM_Var(library, held); }
+  } owner{face->glyph->library};
+  if (FT_Get_MM_Var(face, &owner.held) != 0) return;
+  const FT_MM_Var* variations = owner.held;
+  if (static_cast<FT_UInt>(instance) > variations->num_namedstyles) return;
+  const FT_Var_Named_Style& style = variations->namedstyle[instance - 1];
+  std::vector<FT_Fixed> coordinates(style.coords, style.coords + variations->num_axis);
+  bool restored = false;
+  for (FT_Fixed& c : coordinates) {
+    if (static_cast<std::int64_t>(c) > std::numeric_limits<std::int32_t>::max()) {
+      c = static_cast<FT_Fixed>(static_cast<std::int32_t>(static_cast<std::uint32_t>(c)));
+      restored = true;
+    }
+  }
+  if (restored) {
+    FT_Set_Var_Design_Coordinates(face, variations->num_axis, coordinates.data());
+  }
+}
+
 }  // namespace
 
 std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size_t count) {
@@ -122,7 +158,7 @@ std::size_t FaceStream::read(std::uint64_t offset, unsigned char* out, std::size
   return done;
 }
 
-FontFace open_face(FT_Library library, const std::filesystem::path& path, int index) {
+FontFace open_face(FT_Library library, const std::filesystem::path& path, int index, int instance) {
   MappedFile file(path, 0);
   // FreeType unpacks a packed font (WOFF, WOFF2) whole into memory, and with a stream of ours it
   // then never frees its own stream record over the unpacked bytes; such fonts are mapped.
@@ -131,11 +167,11 @@ FontFace open_face(FT_Library library, const std::filesystem::path& path, int in
       (std::memcmp(signature, "wOFF", 4) == 0 || std::memcmp(signature, "wOF2", 4) == 0)) {
     file = MappedFile(path);
   }
-  return open_face(library, std::move(file), path, index);
+  return open_face(library, std::move(file), path, index, instance);
 }
 
 FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
-                   int index) {
+                   int index, int instance) {
   FontFace font{std::move(bytes), nullptr, nullptr};
   if (!font.bytes.mapped()) {
     font.stream.reset(new FaceStream{{}, std::move(font.bytes)});
@@ -143,26 +179,53 @@ FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::
   if (index < 0) {
     throw PreviewError(path_text(path) + ": face index " + std::to_string(index) + " is not valid");
   }
+  if (instance < 0 || instance > MAX_INSTANCE) {
+    throw PreviewError(path_text(path) + ": named instance " + std::to_string(instance) +
+                       " is not valid");
+  }
   FaceStream* source = font.stream.get();
-  FT_Face raw = nullptr;
   FT_StreamRec probe_stream{};
-  const FT_Error error =
-      open_raw(library, font.bytes, source, source ? source->stream : probe_stream, index, &raw);
-  font.face.reset(raw);
-  if (error == FT_Err_Invalid_Argument && index > 0) {
-    // FreeType says only "invalid argument" for an index beyond the faces; count them.
+  // FreeType takes the face from the low 16 bits and the named instance from the bits above.
+  auto open = [&](FT_Long ft_index, FT_StreamRec& stream, FT_Face* face) {
+    return open_raw(library, font.bytes, source, stream, ft_index, face);
+  };
+  // Counts what FreeType finds at ft_index (a negative one only counts), or nothing.
+  auto count = [&](FT_Long ft_index, auto&& what) -> std::optional<FT_Long> {
     FT_Face probe = nullptr;
-    if (open_raw(library, font.bytes, source, probe_stream, -1, &probe) == 0) {
-      const FtFace counted(probe);
+    if (open(ft_index, probe_stream, &probe) != 0) return std::nullopt;
+    const FtFace counted(probe);
+    return what(*probe);
+  };
+  auto outside_faces = [&] {
+    const auto faces = count(-1, [](const FT_FaceRec& f) { return f.num_faces; });
+    if (faces && index >= *faces) {
       throw PreviewError(path_text(path) + ": face index " + std::to_string(index) +
-                         " is outside the font's " + std::to_string(counted->num_faces) +
-                         " face(s)");
+                         " is outside the font's " + std::to_string(*faces) + " face(s)");
+    }
+  };
+  if (index > MAX_FACE_INDEX) {
+    outside_faces();
+    throw PreviewError(path_text(path) + ": face index " + std::to_string(index) + " is not valid");
+  }
+  FT_Face raw = nullptr;
+  const FT_Error error = open(static_cast<FT_Long>(instance) << 16 | index,
+                              source ? source->stream : probe_stream, &raw);
+  font.face.reset(raw);
+  if (error == FT_Err_Invalid_Argument && (index > 0 || instance > 0)) {
+    // FreeType says only "invalid argument" for an index beyond the faces or the instances.
+    outside_faces();
+    const auto instances = count(index, [](const FT_FaceRec& f) { return f.style_flags >> 16; });
+    if (instance > 0 && instances) {
+      throw PreviewError(path_text(path) + ": face " + std::to_string(index) +
+                         " has no named instance " + std::to_string(instance) + " (it has " +
+                         std::to_string(*instances) + ")");
     }
   }
   if (error) {
     throw PreviewError(path_text(path) + ": cannot be read as a font (" + ft_error_text(error) +
                        ")");
   }
+  if (instance > 0) restore_coordinate_signs(font.face.get(), instance);
   return font;
 }
 

@@ -61,11 +61,14 @@ struct FontFace {
 // unmapping, flushing the address caches of every processor running the process; with several
 // threads drawing pages that cost most of what the threads gained. Reading copies only what
 // FreeType asks for (for a 20 MB CJK collection, a few hundred kilobytes).
-FontFace open_face(FT_Library library, const std::filesystem::path& path, int index);
+// A named instance (1 for the first the face lists, 0 for the face's default) beyond the face's
+// named instances is a PreviewError too.
+FontFace open_face(FT_Library library, const std::filesystem::path& path, int index,
+                   int instance = 0);
 
 // As above, over a file the caller already opened from path (which names the file in messages);
 // an unmapped one is read through a stream.
 FontFace open_face(FT_Library library, MappedFile bytes, const std::filesystem::path& path,
-                   int index);
+                   int index, int instance = 0);
 
 }  // namespace generate_font_previews

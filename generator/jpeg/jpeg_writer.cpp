@@ -6,11 +6,13 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "generate_font_previews.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_recode.h"
 #include "jpeg/jpeg_trap.h"
+#include "jpeg/xmp_packet.h"
 #include "platform/per_thread.h"
 
 namespace generate_font_previews {
@@ -64,7 +66,7 @@ void install_table(JHUFF_TBL* slot, const HuffmanTable& table) {
 // Returns the number of bytes written to dest->data, or 0 on failure (text in trap->text).
 std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* dest,
                        const RgbImage& image, JSAMPROW* rows, Coding coding,
-                       const HuffmanTable* symbol_tables) {
+                       const HuffmanTable* symbol_tables, std::string_view xmp) {
   if (setjmp(trap->jump)) {
     jpeg_destroy_compress(info);
     return 0;
@@ -94,6 +96,13 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
     info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;  // 4:4:4
   }
   jpeg_start_compress(info, TRUE);
+  // Right after the JFIF segment, where readers look for XMP.
+  if (!xmp.empty()) {
+    jpeg_write_m_header(info, JPEG_APP0 + 1,
+                        static_cast<unsigned>(XMP_APP1_ID.size() + xmp.size()));
+    for (char c : XMP_APP1_ID) jpeg_write_m_byte(info, c);
+    for (char c : xmp) jpeg_write_m_byte(info, c);
+  }
   while (info->next_scanline < info->image_height) {
     jpeg_write_scanlines(info, rows + info->next_scanline,
                          info->image_height - info->next_scanline);
@@ -116,7 +125,8 @@ struct KeptBlock {
 };
 
 // The bytes libjpeg wrote, valid until this thread's next encoding.
-std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding coding) {
+std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding coding,
+                                                   std::string_view xmp) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw PreviewError("cannot encode JPEG: empty or inconsistent picture");
@@ -142,7 +152,7 @@ std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding
   jpeg_compress_struct info{};
   JpegTrap trap{};
   const std::size_t size =
-      encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables);
+      encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables, xmp);
   block.data = dest.data;  // the block may have moved while libjpeg wrote
   block.capacity = dest.capacity;
   if (size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
@@ -155,12 +165,13 @@ std::vector<unsigned char> as_vector(std::span<const unsigned char> bytes) {
 
 }  // namespace
 
-std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tables) {
+std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tables,
+                                       std::string_view xmp_packet) {
   switch (tables) {
     case HuffmanTables::libjpeg_optimize:
-      return as_vector(encode_with_libjpeg(image, Coding::optimize));
+      return as_vector(encode_with_libjpeg(image, Coding::optimize, xmp_packet));
     case HuffmanTables::standard:
-      return as_vector(encode_with_libjpeg(image, Coding::standard));
+      return as_vector(encode_with_libjpeg(image, Coding::standard, xmp_packet));
     case HuffmanTables::optimal:
       break;
   }
@@ -168,7 +179,7 @@ std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tabl
   // would. Written with codes equal to the symbols, its scan reads back with no table
   // lookups; recoding those symbols with tables built from their counts gives the same file
   // as libjpeg's optimising pass at a fraction of the cost of its second pass.
-  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes));
+  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes, xmp_packet));
 }
 
 }  // namespace generate_font_previews

@@ -1,6 +1,7 @@
 // JPEG encoding of a page: baseline, quality 95 on the IJG scale, no chroma subsampling.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "generate_font_previews.h"
@@ -14,8 +15,10 @@ enum class HuffmanTables {
   standard,          // the JPEG standard's example tables (not what pages use)
 };
 
-// Encodes the picture; the bytes of optimal and libjpeg_optimize are identical.
+// Encodes the picture, with the XMP packet in an APP1 segment after the JFIF one unless it is
+// empty; the bytes of optimal and libjpeg_optimize are identical.
 std::vector<unsigned char> encode_jpeg(const RgbImage& image,
-                                       HuffmanTables tables = HuffmanTables::optimal);
+                                       HuffmanTables tables = HuffmanTables::optimal,
+                                       std::string_view xmp_packet = {});
 
 }  // namespace generate_font_previews

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "fonts/font_faces.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "names/legacy_codecs.h"
@@ -18,10 +20,6 @@ namespace generate_font_previews {
 
 namespace {
 
-constexpr std::uint16_t FULL_NAME_ID = 4;
-constexpr std::uint16_t FAMILY_NAME_ID = 1;
-constexpr std::uint16_t TYPOGRAPHIC_FAMILY_NAME_ID = 16;
-constexpr std::uint16_t VERSION_NAME_ID = 5;
 constexpr std::uint64_t MAX_NAME_TEXT_BYTES = std::uint64_t{16} << 20;
 
 bool is_printable_ascii(char32_t c) noexcept {
@@ -63,14 +61,11 @@ std::u32string narrow_double_encoded(std::u32string text) {
 
 constexpr std::uint32_t TAG_TTCF = sfnt_tag("ttcf");
 constexpr std::uint32_t TAG_NAME = sfnt_tag("name");
+constexpr std::uint32_t TAG_FVAR = sfnt_tag("fvar");
 
-std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-         (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
-}
-
-std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
+// How messages name a table.
+std::string table_label(std::uint32_t tag) {
+  return tag == TAG_NAME ? "naming table (name)" : tag_text(tag) + " table";
 }
 
 bool is_sfnt_version(std::uint32_t version) {
@@ -120,12 +115,15 @@ void read_through_freetype(TtFont& font, const fs::path& path, int index) {
         }
       }
     }
-    FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(face, TTAG_name, 0, nullptr, &length) == 0) {
-      std::vector<std::uint8_t> name(length);
-      ft_check(FT_Load_Sfnt_Table(face, TTAG_name, 0, name.data(), &length),
-               "the naming table (name) cannot be read");
-      font.unpacked_name = std::move(name);
+    font.face_count = static_cast<std::uint32_t>(std::max<FT_Long>(face->num_faces, 1));
+    font.unpacked.emplace();
+    for (const std::uint32_t tag : {TAG_NAME, TAG_FVAR}) {
+      FT_ULong length = 0;
+      if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0) continue;
+      std::vector<std::uint8_t> bytes(length);
+      ft_check(FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &length),
+               "the " + table_label(tag) + " cannot be read");
+      font.unpacked->emplace_back(tag, std::move(bytes));
     }
   } catch (const PreviewError&) {
     if (const std::optional<std::string> refused = budget.refusal()) {
@@ -137,10 +135,28 @@ void read_through_freetype(TtFont& font, const fs::path& path, int index) {
 
 }  // namespace
 
+std::string tag_text(std::uint32_t tag) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char c = static_cast<char>(tag >> shift);
+    text += c >= 0x20 && c < 0x7F ? c : '?';
+  }
+  return text;
+}
+
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+}
+
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
+}
+
 TtFont open_ttfont(const fs::path& path, int index) {
   // Only the table directory and the naming table are read: a few small reads cost less than
   // mapping the file, whose unmapping is dear where the host keeps the page tables.
-  TtFont font{MappedFile(path, NEVER_MAP), {}, std::nullopt};
+  TtFont font{MappedFile(path, NEVER_MAP), {}, 1, std::nullopt};
   const std::uint64_t size = font.file.size();
   if (size < 12) not_a_font(path, "too short");
   const std::vector<std::uint8_t> head = bytes_at(font.file, 0, 12);
@@ -154,6 +170,7 @@ TtFont open_ttfont(const fs::path& path, int index) {
   std::uint64_t face_at = 0;
   if (signature == TAG_TTCF) {
     const std::uint32_t faces = read_u32(head, 8);
+    font.face_count = faces;
     if (index < 0 || static_cast<std::uint32_t>(index) >= faces) {
       outside_collection(path, index, faces);
     }
@@ -200,11 +217,7 @@ void check_table_sizes(const TtFont& font, const fs::path& path) {
     if (!largest || table.length > largest->length) largest = &table;
   }
   if (total <= PageBudget::MAX_TABLE_BYTES) return;
-  std::string tag;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    const char c = static_cast<char>(largest->tag >> shift);
-    tag += c >= 0x20 && c < 0x7F ? c : '?';
-  }
+  const std::string tag = tag_text(largest->tag);
   const auto megabytes = [](std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; };
   throw PreviewError(path_text(path) + ": the font's tables come to " + megabytes(total) +
                      ", more than the " + megabytes(PageBudget::MAX_TABLE_BYTES) +
@@ -249,15 +262,32 @@ std::vector<NameRecord> parse_name_table(std::span<const std::uint8_t> table) {
   return records;
 }
 
-std::vector<NameRecord> name_records(const TtFont& font) {
-  if (font.unpacked_name) return parse_name_table(*font.unpacked_name);
-  const auto table = std::find_if(font.tables.begin(), font.tables.end(),
-                                  [](const TtFont::Table& t) { return t.tag == TAG_NAME; });
-  if (table == font.tables.end()) throw PreviewError("the font has no naming table (name)");
-  if (table->offset > font.file.size() || table->length > font.file.size() - table->offset) {
-    throw PreviewError("the naming table (name) is damaged: it runs past the end of the file");
+std::optional<std::vector<std::uint8_t>> read_table(const TtFont& font, std::uint32_t tag,
+                                                    std::uint64_t max_bytes) {
+  if (font.unpacked) {
+    for (const auto& [unpacked_tag, bytes] : *font.unpacked) {
+      if (unpacked_tag == tag) return bytes;
+    }
+    return std::nullopt;
   }
-  return parse_name_table(bytes_at(font.file, table->offset, table->length));
+  const auto table = std::find_if(font.tables.begin(), font.tables.end(),
+                                  [tag](const TtFont::Table& t) { return t.tag == tag; });
+  if (table == font.tables.end()) return std::nullopt;
+  if (table->offset > font.file.size() || table->length > font.file.size() - table->offset) {
+    throw PreviewError("the " + table_label(tag) + " is damaged: it runs past the end of the file");
+  }
+  if (table->length > max_bytes) {
+    throw PreviewError("the " + table_label(tag) + " is too large (" +
+                       std::to_string(table->length) + " bytes)");
+  }
+  return bytes_at(font.file, table->offset, table->length);
+}
+
+std::vector<NameRecord> name_records(const TtFont& font) {
+  const std::optional<std::vector<std::uint8_t>> table =
+      read_table(font, TAG_NAME, std::numeric_limits<std::uint64_t>::max());
+  if (!table) throw PreviewError("the font has no naming table (name)");
+  return parse_name_table(*table);
 }
 
 std::optional<std::string> safe_unicode(const NameRecord& record) {
@@ -329,15 +359,15 @@ std::optional<std::string> pick_full_name(std::span<const NameRecord> records) {
   return full_name;
 }
 
-std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+std::vector<NameRecord> us_english_records(std::span<const NameRecord> records) {
   std::vector<NameRecord> english;
   std::copy_if(records.begin(), records.end(), std::back_inserter(english),
-               [](const NameRecord& r) {
-                 const bool full_name = r.name_id == FULL_NAME_ID || r.name_id == FAMILY_NAME_ID ||
-                                        r.name_id == TYPOGRAPHIC_FAMILY_NAME_ID;
-                 return full_name && r.platform_id == 3 && r.language_id == 0x0409;
-               });
-  return pick_full_name(english);
+               [](const NameRecord& r) { return r.platform_id == 3 && r.language_id == 0x0409; });
+  return english;
+}
+
+std::optional<std::string> us_english_full_name(std::span<const NameRecord> records) {
+  return pick_full_name(us_english_records(records));
 }
 
 FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
@@ -350,9 +380,16 @@ FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
   return meta;
 }
 
-FontMeta read_font_meta(const fs::path& path, int index) {
+FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records, const fs::path& path,
+                      int instance) {
+  FontMeta meta = font_meta_of(font, records, path);
+  if (instance != 0) meta.display_name = instance_display_name(font, records, instance, path);
+  return meta;
+}
+
+FontMeta read_font_meta(const fs::path& path, int index, int instance) {
   const TtFont font = open_ttfont(path, index);
-  return font_meta_of(font, name_records(font), path);
+  return font_meta_of(font, name_records(font), path, instance);
 }
 
 }  // namespace generate_font_previews

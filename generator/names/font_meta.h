@@ -8,12 +8,21 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "generate_font_previews.h"
 #include "platform/mapped_file.h"
 
 namespace generate_font_previews {
+
+// The name IDs the program reads.
+inline constexpr std::uint16_t FAMILY_NAME_ID = 1;
+inline constexpr std::uint16_t SUBFAMILY_NAME_ID = 2;
+inline constexpr std::uint16_t FULL_NAME_ID = 4;
+inline constexpr std::uint16_t VERSION_NAME_ID = 5;
+inline constexpr std::uint16_t TYPOGRAPHIC_FAMILY_NAME_ID = 16;
+inline constexpr std::uint16_t TYPOGRAPHIC_SUBFAMILY_NAME_ID = 17;
 
 // One record of a naming table as stored: its four IDs and its raw string bytes.
 struct NameRecord {
@@ -35,8 +44,12 @@ struct TtFont {
   };
   MappedFile file;
   std::vector<Table> tables;  // in stored order
-  // WOFF and WOFF2 files are unpacked by FreeType; their naming table is kept here instead.
-  std::optional<std::vector<std::uint8_t>> unpacked_name;
+  // The faces of the file: a collection's count, 1 for a single font.
+  std::uint32_t face_count = 1;
+  // WOFF and WOFF2 files are unpacked by FreeType; the only tables read from them (the naming
+  // table and the variations' fvar) are kept here instead, by tag.
+  using UnpackedTables = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
+  std::optional<UnpackedTables> unpacked;
 };
 
 // Opens face `index` of a font file. A collection's faces count from 0; a single-face file
@@ -44,12 +57,24 @@ struct TtFont {
 // collection are PreviewErrors.
 TtFont open_ttfont(const std::filesystem::path& path, int index = 0);
 
+// The big-endian number at byte `at` of a table's bytes, which the caller has checked hold it.
+std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t read_u32(std::span<const std::uint8_t> bytes, std::size_t at);
+
 // Whether the face's table directory lists the tag, e.g. sfnt_tag("CFF ").
 bool has_table(const TtFont& font, std::uint32_t tag) noexcept;
 constexpr std::uint32_t sfnt_tag(const char (&tag)[5]) noexcept {
   return (std::uint32_t(std::uint8_t(tag[0])) << 24) | (std::uint32_t(std::uint8_t(tag[1])) << 16) |
          (std::uint32_t(std::uint8_t(tag[2])) << 8) | std::uint8_t(tag[3]);
 }
+
+// A tag as text, with "?" for bytes that are not printable ASCII.
+std::string tag_text(std::uint32_t tag);
+
+// The bytes of the face's table with the tag, or nothing when the face has none. A table that
+// runs past the end of the file, or is longer than max_bytes, is a PreviewError.
+std::optional<std::vector<std::uint8_t>> read_table(const TtFont& font, std::uint32_t tag,
+                                                    std::uint64_t max_bytes);
 
 // The records of a naming table's bytes; a table too short for its header or its record list
 // cannot be parsed and is a PreviewError.
@@ -77,6 +102,9 @@ std::string outline_label(const TtFont& font);
 // The full name a page shows: the best of IDs 4, 1 and 16, in that order; or nothing.
 std::optional<std::string> pick_full_name(std::span<const NameRecord> records);
 
+// The Windows US-English records alone, in stored order.
+std::vector<NameRecord> us_english_records(std::span<const NameRecord> records);
+
 // The full name among the Windows US-English records alone, chosen the same way; or nothing.
 std::optional<std::string> us_english_full_name(std::span<const NameRecord> records);
 
@@ -84,6 +112,11 @@ std::optional<std::string> us_english_full_name(std::span<const NameRecord> reco
 // path stands in for a missing name.
 FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
                       const std::filesystem::path& path);
+
+// As above for named instance `instance` of the face (0: its default), which the page names by
+// its family and subfamily.
+FontMeta font_meta_of(const TtFont& font, std::span<const NameRecord> records,
+                      const std::filesystem::path& path, int instance);
 
 // Throws a PreviewError when the tables that may be read whole, by FreeType or for shaping,
 // come to more than a page may hold; the tables read glyph by glyph may be any size.

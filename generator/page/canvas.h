@@ -3,6 +3,8 @@
 // picture's edges.
 #pragma once
 
+#include <ft2build.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include FT_COLOR_H
 
 #include "fonts/c_handles.h"
 #include "fonts/ft_util.h"
@@ -40,6 +43,13 @@ void draw_rounded_rect(RgbImage& image, Box box, int radius, Rgb fill, Rgb outli
 void blend_coverage(RgbImage& image, int x, int y, const std::uint8_t* coverage, int width,
                     int rows, std::ptrdiff_t pitch, Rgb color);
 
+// How a face gives its colour glyphs.
+enum class ColorGlyphs {
+  none,     // it has none: every glyph is drawn in the text's colour
+  layers,   // outlines laid one over the other in the colours of the default palette (COLR)
+  strikes,  // colour bitmaps stored at a few sizes (CBDT, sbix), scaled to the size drawn
+};
+
 // One face of a font file at a pixel size, with the HarfBuzz font that shapes text for it.
 class Font {
  public:
@@ -47,13 +57,20 @@ class Font {
   // per em.
   Font(FontFace face, std::filesystem::path path, int index, int size_px);
 
-  // Re-sizes the face (and its shaping font) to size_px pixels per em.
+  // Re-sizes the face (and its shaping font) to size_px pixels per em. A face of colour
+  // strikes is set to the strike its glyphs are scaled from.
   void set_size(int size_px);
 
   int size_px() const noexcept { return size_px_; }
   // The ascender and descender lines in whole pixels above the baseline (descender below: < 0).
   int ascender_px() const noexcept;
   int descender_px() const noexcept;
+  ColorGlyphs color_glyphs() const noexcept { return color_glyphs_; }
+  // How much the face's own pixels are scaled on the page: 1, except for a strike of another
+  // size.
+  double scale() const noexcept { return scale_; }
+  // The default palette of a face with colour layers; none when it has no palette.
+  const FT_Color* palette() const noexcept { return palette_; }
   FT_Face ft_face() const noexcept { return face_.face.get(); }
   hb_font_t* hb_font() const noexcept { return hb_.get(); }
   const std::filesystem::path& path() const noexcept { return path_; }
@@ -72,6 +89,9 @@ class Font {
   std::string file_text_;
   int size_px_ = 0;
   PageBudget* budget_ = nullptr;
+  ColorGlyphs color_glyphs_ = ColorGlyphs::none;
+  double scale_ = 1;
+  const FT_Color* palette_ = nullptr;  // owned by the face
 };
 
 // The ink box of a text relative to its pen start on the baseline, y downwards: the glyph
@@ -87,6 +107,7 @@ struct TextRun {
     int left, top;  // of the bitmap's first pixel, relative to the pen start on the baseline
     int width, rows;
     std::size_t offset;  // into coverage, rows of width bytes; NOT_RENDERED when measured only
+    bool color = false;  // its pixels are premultiplied BGRA, four bytes each, not coverage
   };
   static constexpr std::size_t NOT_RENDERED = static_cast<std::size_t>(-1);
   std::vector<Glyph> glyphs;
@@ -99,13 +120,18 @@ struct TextRun {
 };
 
 // Shapes utf8 with the font and renders each glyph (8-bit grey, default hinting, embedded
-// bitmaps where the face has them at this size). Outline glyphs whose box starts at or right of
-// render_limit (pixels from the pen start) are measured but not rasterised.
+// bitmaps where the face has them at this size; colour glyphs in their own colours, those
+// layers that take the text's colour in `foreground`). Outline glyphs whose box starts at or
+// right of render_limit (pixels from the pen start) are measured but not rasterised.
 TextRun layout_text(const Font& font, std::string_view utf8,
-                    int render_limit = std::numeric_limits<int>::max());
+                    int render_limit = std::numeric_limits<int>::max(), Rgb foreground = {0, 0, 0});
 
-// Lays the run over the picture with its pen starting at (pen_x, baseline).
+// Lays the run over the picture with its pen starting at (pen_x, baseline): coverage in color,
+// colour glyphs as they are.
 void draw_run(RgbImage& image, const TextRun& run, int pen_x, int baseline, Rgb color);
+
+// Premultiplied BGRA pixels laid over the picture with their top-left pixel at (x, y).
+void blend_bgra(RgbImage& image, int x, int y, const std::uint8_t* bgra, int width, int rows);
 
 // Where (x, y) lies on a drawn text.
 enum class Anchor {

@@ -64,7 +64,8 @@ std::int64_t outline_work(const FT_Outline& outline) {
   return cells * bands + columns * rows;
 }
 
-PageBudget::PageBudget() : start_seconds_(thread_cpu_seconds()) {
+PageBudget::PageBudget()
+    : start_time_(std::chrono::steady_clock::now()), start_seconds_(thread_cpu_seconds()) {
   memory_.user = this;
   memory_.alloc = &PageBudget::alloc;
   memory_.free = &PageBudget::free;
@@ -74,6 +75,12 @@ PageBudget::PageBudget() : start_seconds_(thread_cpu_seconds()) {
 FtLibrary PageBudget::new_library() { return new_ft_library(&memory_); }
 
 void PageBudget::check_time() const {
+  // A thread cannot have used more processor time than the time that has passed, which is cheap
+  // to read; its processor time takes a system call (under Wine a round trip to the Wine server
+  // and a read of /proc), and drawing asks every few glyphs.
+  if (std::chrono::steady_clock::now() - start_time_ < std::chrono::duration<double>(MAX_SECONDS)) {
+    return;
+  }
   const double used = thread_cpu_seconds() - start_seconds_;
   if (used > MAX_SECONDS) {
     char text[96];

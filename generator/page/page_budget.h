@@ -6,6 +6,7 @@
 
 #include <ft2build.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,7 @@ class PageBudget {
   bool admit(std::size_t more);
 
   FT_MemoryRec_ memory_{};
+  std::chrono::steady_clock::time_point start_time_;
   double start_seconds_ = 0;
   std::size_t in_use_ = 0;
   std::size_t peak_ = 0;

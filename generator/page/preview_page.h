@@ -57,9 +57,10 @@ Font load_ui_font(FT_Library library, int size_px);
 // that face, it is re-sized to size_px and nothing is returned, so the file is opened once.
 std::optional<Font> load_ui_font(FT_Library library, int size_px, Font& loaded);
 
-// Face `index` of the font file at path, at size_px pixels.
+// Face `index` of the font file at path, at its named instance `instance` (0: its default),
+// at size_px pixels.
 Font load_preview_font(FT_Library library, const std::filesystem::path& path, int size_px,
-                       int index = 0);
+                       int index = 0, int instance = 0);
 
 // One fake push button on the box xy (corner pixels included) with its label centred.
 void draw_button(RgbImage& draw, Box xy, std::string_view text, const Font& font);
@@ -82,8 +83,9 @@ RgbImage draw_page(const FontMeta& meta, Font& header_font, Font& label_font, Fo
 // As above with one UI font for header, buttons and labels.
 RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font);
 
-// The whole page of face `index` of a font file: its names, the UI font and the face itself.
-RgbImage draw_page(const std::filesystem::path& font_path, int index = 0);
+// The whole page of face `index` of a font file at its named instance `instance` (0: its
+// default): its names, the UI font and the face itself.
+RgbImage draw_page(const std::filesystem::path& font_path, int index = 0, int instance = 0);
 
 // Where a page is written before it is renamed to output_path: the last extension replaced by
 // ".tmp.jpg", or ".tmp.jpg" appended when there is none.
@@ -94,7 +96,9 @@ std::filesystem::path temporary_path(const std::filesystem::path& output_path);
 void write_jpeg_file(const std::vector<unsigned char>& jpeg,
                      const std::filesystem::path& output_path);
 
-// Encodes the page as JPEG and writes it with write_jpeg_file.
-void write_page(const RgbImage& page, const std::filesystem::path& output_path);
+// Encodes the page as JPEG, with the XMP packet unless it is empty, and writes it with
+// write_jpeg_file.
+void write_page(const RgbImage& page, const std::filesystem::path& output_path,
+                std::string_view xmp_packet = {});
 
 }  // namespace generate_font_previews

@@ -71,8 +71,8 @@ bool is_console(void* handle) noexcept {
 }
 
 void use_utf8_console() noexcept {
-  // Anything that still writes bytes to the console directly is read as UTF-8.
-  SetConsoleOutputCP(CP_UTF8);
+  // The console's code pages are left alone: they belong to the window, and every program run
+  // in it after this one would print differently. Text reaches a console as UTF-16 instead.
   static const bool attached = [] {
     const auto attach = [](std::ostream& stream, DWORD which, int fd) {
       HANDLE handle = GetStdHandle(which);
@@ -86,7 +86,7 @@ void use_utf8_console() noexcept {
         // Never freed: the standard streams flush once more while the program ends.
         stream.rdbuf(new WideConsoleBuf(handle));
       } catch (const std::bad_alloc&) {
-        // The stream keeps writing bytes, read as UTF-8 by the code page set above.
+        // The stream keeps writing bytes, shown in the console's own code page.
       }
     };
     attach(std::cout, STD_OUTPUT_HANDLE, _fileno(stdout));

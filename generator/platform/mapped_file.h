@@ -28,7 +28,8 @@ class MappedFile {
   bool mapped() const noexcept { return data_ != nullptr; }
 
   // Reads up to count bytes at offset of a file that is not mapped; returns how many were read,
-  // fewer at the end of the file or when reading fails.
+  // fewer at the end of the file or when reading fails. One thread at a time: on Windows the
+  // read moves the file's position.
   std::size_t read_at(std::uint64_t offset, std::uint8_t* out, std::size_t count) const noexcept;
 
  private:

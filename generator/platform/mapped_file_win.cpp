@@ -1,5 +1,5 @@
-// Font files on Windows: opened by their UTF-16 name, mapped whole with a file mapping, or read
-// piece by piece with ReadFile at an offset.
+// Font files on Windows: opened by their UTF-16 name at any depth, mapped whole with a file
+// mapping, or read piece by piece with ReadFile at an offset.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "generate_font_previews.h"
 #include "platform/mapped_file.h"
+#include "platform/windows_path.h"
 #include "platform/windows_text.h"
 #include "text/text_util.h"
 
@@ -37,13 +38,13 @@ HANDLE as_handle(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 MappedFile::MappedFile(const std::filesystem::path& path, std::size_t map_limit) {
   // Others may read, rename or delete the font meanwhile, as they may on POSIX systems.
-  Handle file{CreateFileW(path.c_str(), GENERIC_READ,
+  Handle file{CreateFileW(long_path(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) {
     // A folder cannot be opened without backup semantics; say what it is rather than "denied".
     const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(long_path(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       fail(path, "not a regular file");
     }
@@ -74,16 +75,17 @@ void MappedFile::close_native() noexcept {
 
 std::size_t MappedFile::read_at(std::uint64_t offset, std::uint8_t* out,
                                 std::size_t count) const noexcept {
+  // The file is read by one thread at a time, so its own position can carry the offset. A read
+  // given its offset in an OVERLAPPED also reports its completion, which costs Wine a round trip
+  // to its server on every read, and fonts are read in many small blocks.
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (file_ == -1 || !SetFilePointerEx(as_handle(file_), at, nullptr, FILE_BEGIN)) return 0;
   std::size_t got = 0;
-  while (file_ != -1 && got < count) {
-    // The offset travels with each read, so no shared file position is moved.
-    OVERLAPPED at{};
-    const std::uint64_t from = offset + got;
-    at.Offset = static_cast<DWORD>(from);
-    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+  while (got < count) {
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(count - got, 1u << 30));
     DWORD n = 0;
-    if (!ReadFile(as_handle(file_), out + got, chunk, &n, &at) || n == 0) break;
+    if (!ReadFile(as_handle(file_), out + got, chunk, &n, nullptr) || n == 0) break;
     got += n;
   }
   return got;

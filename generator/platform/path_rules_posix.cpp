@@ -1,6 +1,4 @@
-// POSIX names are bytes, compared as they are; folders are known by device and inode.
-#include <sys/stat.h>
-
+// POSIX names are bytes, compared as they are.
 #include <map>
 #include <optional>
 #include <system_error>
@@ -67,17 +65,13 @@ bool follow_links(fs::path& done, const fs::path& rest,
 
 }  // namespace
 
-std::optional<FolderId> folder_id(const fs::path& dir) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
-  return FolderId{static_cast<std::uintmax_t>(st.st_dev), static_cast<std::uintmax_t>(st.st_ino)};
-}
-
 bool same_component(const fs::path& a, const fs::path& b) { return a.native() == b.native(); }
 
-std::string key_text(const fs::path& p) { return p.native(); }
+std::string path_to_utf8(const fs::path& p) { return p.native(); }
 
 std::string path_text(const fs::path& p) { return sanitize_utf8(p.native()); }
+
+std::string printable_text(std::string_view text) { return sanitize_utf8(text); }
 
 fs::path path_from_utf8(std::string_view utf8) { return fs::path(utf8); }
 

@@ -7,22 +7,19 @@
 
 namespace generate_font_previews {
 
-std::optional<FolderId> folder_id(const fs::path&) {
-  return std::nullopt;  // junctions are reparse points, which the walk never follows
-}
-
 bool same_component(const fs::path& a, const fs::path& b) {
   fs::path x = a, y = b;
-  return to_lower(path_text(x.make_preferred())) == to_lower(path_text(y.make_preferred()));
+  return lower_key_text(path_to_utf8(x.make_preferred())) ==
+         lower_key_text(path_to_utf8(y.make_preferred()));
 }
 
-std::string key_text(const fs::path& p) { return path_text(p); }
+std::string path_to_utf8(const fs::path& p) { return wtf8_from_wide(p.native()); }
 
 std::string path_text(const fs::path& p) { return utf8_from_wide(p.native()); }
 
-fs::path path_from_utf8(std::string_view utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+std::string printable_text(std::string_view text) { return utf8_from_wide(wide_from_utf8(text)); }
+
+fs::path path_from_utf8(std::string_view utf8) { return fs::path(wide_from_utf8(utf8)); }
 
 std::string_view path_separators() noexcept { return "\\/"; }
 

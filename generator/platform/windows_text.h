@@ -10,7 +10,12 @@ namespace generate_font_previews {
 // UTF-16 to UTF-8; an unpaired surrogate becomes "?".
 std::string utf8_from_wide(std::wstring_view wide);
 
-// UTF-8 to UTF-16; each byte of an invalid sequence becomes U+FFFD.
+// UTF-16 to generalised UTF-8: an unpaired surrogate is kept, in UTF-8's three-byte form, so
+// that wide_from_utf8 gives the same name back.
+std::string wtf8_from_wide(std::wstring_view wide);
+
+// UTF-8 to UTF-16; a surrogate in UTF-8's three-byte form becomes that surrogate, and each byte
+// of another invalid sequence U+FFFD.
 std::wstring wide_from_utf8(std::string_view utf8);
 
 // The system's own text for a Windows error code (GetLastError), without the line break.

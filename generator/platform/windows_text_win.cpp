@@ -7,7 +7,10 @@
 
 namespace generate_font_previews {
 
-std::string utf8_from_wide(std::wstring_view wide) {
+namespace {
+
+// UTF-16 to code points; an unpaired surrogate stays one.
+std::u32string code_points(std::wstring_view wide) {
   std::u32string text;
   text.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
@@ -16,15 +19,32 @@ std::string utf8_from_wide(std::wstring_view wide) {
         wide[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
     }
-    text += c;  // a lone surrogate stays one, and u32_to_utf8 writes it as "?"
+    text += c;
   }
-  return u32_to_utf8(text);
+  return text;
 }
+
+}  // namespace
+
+std::string utf8_from_wide(std::wstring_view wide) { return u32_to_utf8(code_points(wide)); }
+
+std::string wtf8_from_wide(std::wstring_view wide) { return u32_to_wtf8(code_points(wide)); }
 
 std::wstring wide_from_utf8(std::string_view utf8) {
   std::wstring wide;
   wide.reserve(utf8.size());
-  for (char32_t c : utf8_to_u32(utf8)) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const Utf8Step step = next_utf8(utf8.substr(pos));
+    char32_t c = 0xFFFD;
+    if (step.code_point) {
+      c = *step.code_point;
+      pos += step.length;
+    } else if (const auto surrogate = leading_surrogate(utf8.substr(pos))) {
+      c = *surrogate;
+      pos += 3;
+    } else {
+      ++pos;
+    }
     if (c >= 0x10000) {
       wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
       wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

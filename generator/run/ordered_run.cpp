@@ -25,10 +25,11 @@ bool stop_requested(const RunOptions& options) {
   return options.stop_requested && options.stop_requested();
 }
 
-FontResult render_one(const RenderFn& render, const fs::path& font, const fs::path& out) {
+FontResult render_one(const PageRenderFn& render, const fs::path& font, const FacePage& page,
+                      const fs::path& out) {
   // Every failure of one page, whatever its kind, is that font's; the run goes on.
   try {
-    render(font, out);
+    render(font, page, out);
     return {Outcome::ok, {}};
   } catch (const std::exception& e) {
     return {Outcome::failed, sanitize_utf8(e.what())};
@@ -114,41 +115,128 @@ void count(const FontResult& r, BatchCounts& counts) {
   }
 }
 
+// One picture of the run, in the order the run decides and reports them.
+struct PlannedPage {
+  std::size_t font;
+  FacePage page;
+  fs::path out;
+};
+
+// Goes through the fonts' pictures in order, asking each font for its pictures only when the
+// run arrives at it: a run of thousands of collections holds one font's list at a time.
+class PagePlan {
+ public:
+  PagePlan(const std::vector<fs::path>& fonts, const fs::path& input_root,
+           const fs::path& output_root, const PagesFn& pages)
+      : fonts_(fonts), input_root_(input_root), output_root_(output_root), pages_(pages) {}
+
+  std::optional<PlannedPage> next() {
+    while (next_page_ == pages_of_font_.size()) {
+      if (next_font_ == fonts_.size()) return std::nullopt;
+      font_ = next_font_++;
+      if (pages_) pages_of_font_ = pages_(fonts_[font_]);
+      // Every font has its own picture at least, and is reported at least once.
+      if (!pages_ || pages_of_font_.empty()) pages_of_font_ = {FacePage{}};
+      next_page_ = 0;
+      jpg_ = relative_output(fonts_[font_], input_root_, output_root_);
+    }
+    FacePage& page = pages_of_font_[next_page_++];
+    fs::path out = page_output(jpg_, page);
+    return PlannedPage{font_, std::move(page), std::move(out)};
+  }
+
+ private:
+  const std::vector<fs::path>& fonts_;
+  const fs::path& input_root_;
+  const fs::path& output_root_;
+  const PagesFn& pages_;
+  std::size_t next_font_ = 0;
+  std::size_t font_ = 0;
+  std::vector<FacePage> pages_of_font_;
+  std::size_t next_page_ = 0;
+  fs::path jpg_;
+};
+
+// Which picture of which font each JPG of the run belongs to, so that a face's or an instance's
+// picture never replaces another font's. Names differing only in letter case count as one, as
+// they are one file where the file system ignores case.
+class PictureOwners {
+ public:
+  explicit PictureOwners(const std::vector<fs::path>& fonts) : fonts_(fonts) {}
+
+  // The failure of a page whose JPG an earlier page of another font has; else nothing, and the
+  // JPG is the page's from now on.
+  std::optional<FontResult> claim(const PlannedPage& p) {
+    const auto [it, added] = owners_.try_emplace(to_lower(path_text(p.out)), Owner{p.font, p.page});
+    if (added || it->second.font == p.font) return std::nullopt;
+    const bool both_fonts_own = p.page.suffix.empty() && it->second.page.suffix.empty();
+    if (both_fonts_own) {
+      it->second = Owner{p.font, p.page};
+      return std::nullopt;
+    }
+    return FontResult{Outcome::failed, path_text(p.out.filename()) + " is already the picture of " +
+                                           page_label(fonts_[it->second.font], it->second.page)};
+  }
+
+ private:
+  struct Owner {
+    std::size_t font;
+    FacePage page;
+  };
+  const std::vector<fs::path>& fonts_;
+  std::unordered_map<std::string, Owner> owners_;
+};
+
+// What becomes of a page decided now: a failure when its picture is another's, a skip when its
+// JPG exists, or nothing while it is still to be drawn.
+std::optional<FontResult> decide(const PlannedPage& p, bool force, SkipWhen skip_when,
+                                 PictureOwners* owners) {
+  if (owners) {
+    if (std::optional<FontResult> taken = owners->claim(p)) return taken;
+  }
+  if (!force && page_exists(p.out, skip_when)) return FontResult{Outcome::skipped, {}};
+  return std::nullopt;
+}
+
 BatchCounts run_one_by_one(const std::vector<fs::path>& fonts, const fs::path& input_root,
                            const fs::path& output_root, bool force, const RunOptions& options,
-                           const RenderFn& render, const ReportFn& report) {
+                           const PagesFn& pages, const PageRenderFn& render,
+                           const PageReportFn& report) {
   BatchCounts counts;
-  for (std::size_t i = 0; i < fonts.size(); ++i) {
-    if (stop_requested(options)) break;
-    const fs::path jpg = relative_output(fonts[i], input_root, output_root);
-    if (options.started) options.started(i, fonts[i], jpg);
-    const FontResult r = !force && page_exists(jpg, options.skip_when)
-                             ? FontResult{Outcome::skipped, {}}
-                             : render_one(render, fonts[i], jpg);
-    count(r, counts);
-    report(i, fonts[i], jpg, r);
+  PagePlan plan(fonts, input_root, output_root, pages);
+  std::optional<PictureOwners> owners;
+  if (pages) owners.emplace(fonts);
+  while (!stop_requested(options)) {
+    const std::optional<PlannedPage> p = plan.next();
+    if (!p) break;
+    if (options.started) options.started(p->font, fonts[p->font], p->out);
+    std::optional<FontResult> r = decide(*p, force, options.skip_when, owners ? &*owners : nullptr);
+    if (!r) r = render_one(render, fonts[p->font], p->page, p->out);
+    count(*r, counts);
+    report(p->font, fonts[p->font], p->page, p->out, *r);
   }
   return counts;
 }
 
-// Pages are drawn by worker threads; this thread starts every font, decides every skip and
-// reports every font, in list order. No more fonts are started but unfinished than there are
-// workers, so a stop leaves at most that many to finish. A font waits for earlier fonts whose
+// Pages are drawn by worker threads; this thread starts every page, decides every skip and
+// reports every page, in list order. No more pages are started but unfinished than there are
+// workers, so a stop leaves at most that many to finish. A page waits for earlier pages whose
 // footprint overlaps its own, so that each skip sees the files an in-order run would see, and the
 // last writer of a shared JPG is the same.
 class ParallelRun {
  public:
   ParallelRun(const std::vector<fs::path>& fonts, const fs::path& input_root,
               const fs::path& output_root, bool force, const RunOptions& options,
-              std::size_t workers, const RenderFn& render, const ReportFn& report)
+              std::size_t workers, const PagesFn& pages, const PageRenderFn& render,
+              const PageReportFn& report)
       : fonts_(fonts),
-        input_root_(input_root),
-        output_root_(output_root),
         force_(force),
         options_(options),
         render_(render),
         report_(report),
-        slots_(workers * 4) {
+        slots_(workers * 4),
+        plan_(fonts, input_root, output_root, pages) {
+    if (pages) owners_.emplace(fonts);
     try {
       for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
@@ -169,30 +257,32 @@ class ParallelRun {
   }
 
   BatchCounts run() {
-    const std::size_t n = fonts_.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0;; ++i) {
       while (i - reported_ >= slots_.size()) report_next();
       wait_for_a_free_worker();
       report_ready();
       if (stop_requested(options_)) break;
+      std::optional<PlannedPage> planned = plan_.next();
+      if (!planned) break;
+      if (options_.started) options_.started(planned->font, fonts_[planned->font], planned->out);
       Slot& slot = slots_[i % slots_.size()];
-      slot.out = relative_output(fonts_[i], input_root_, output_root_);
-      if (options_.started) options_.started(i, fonts_[i], slot.out);
-      slot.footprint = footprint_of(slot.out);
+      slot.footprint = footprint_of(planned->out);
       for (std::size_t j : conflicts_.earlier(slot.footprint)) wait_done(j);
       conflicts_.add(i, slot.footprint);
-      if (!force_ && page_exists(slot.out, options_.skip_when)) {
+      std::optional<FontResult> decided =
+          decide(*planned, force_, options_.skip_when, owners_ ? &*owners_ : nullptr);
+      // Once queued, the slot's result is the worker's to write: decide here what to wake.
+      const bool to_draw = !decided;
+      {
         std::lock_guard lock(mutex_);
-        slot.result = FontResult{Outcome::skipped, {}};
-      } else {
-        {
-          std::lock_guard lock(mutex_);
-          slot.result.reset();
+        slot.planned = std::move(*planned);
+        slot.result = std::move(decided);
+        if (to_draw) {
           queue_.push_back(i);
           ++unfinished_;
         }
-        work_ready_.notify_one();
       }
+      if (to_draw) work_ready_.notify_one();
       decided_ = i + 1;
       report_ready();
     }
@@ -202,7 +292,7 @@ class ParallelRun {
 
  private:
   struct Slot {
-    fs::path out;
+    PlannedPage planned;
     Footprint footprint;
     std::optional<FontResult> result;
   };
@@ -210,19 +300,19 @@ class ParallelRun {
   void work() {
     if (options_.below_normal_priority) lower_thread_priority();
     for (;;) {
-      std::size_t i;
+      Slot* slot;
       {
         std::unique_lock lock(mutex_);
         work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        i = queue_.front();
+        slot = &slots_[queue_.front() % slots_.size()];
         queue_.pop_front();
       }
-      Slot& slot = slots_[i % slots_.size()];
-      FontResult r = render_one(render_, fonts_[i], slot.out);
+      const PlannedPage& p = slot->planned;
+      FontResult r = render_one(render_, fonts_[p.font], p.page, p.out);
       {
         std::lock_guard lock(mutex_);
-        slot.result = std::move(r);
+        slot->result = std::move(r);
         --unfinished_;
       }
       done_.notify_all();
@@ -239,13 +329,13 @@ class ParallelRun {
     done_.wait(lock, [&] { return slots_[i % slots_.size()].result.has_value(); });
   }
 
-  // Reports the next font, waiting for its page if need be.
+  // Reports the next page, waiting for it to be drawn if need be.
   void report_next() {
     wait_done(reported_);
     report_slot();
   }
 
-  // Reports every decided font that is ready, without waiting.
+  // Reports every decided page that is ready, without waiting.
   void report_ready() {
     for (;;) {
       {
@@ -265,18 +355,17 @@ class ParallelRun {
       slot.result.reset();
     }
     count(r, counts_);
-    report_(reported_, fonts_[reported_], slot.out, r);
+    const PlannedPage& p = slot.planned;
+    report_(p.font, fonts_[p.font], p.page, p.out, r);
     conflicts_.remove(reported_, slot.footprint);
     ++reported_;
   }
 
   const std::vector<fs::path>& fonts_;
-  const fs::path& input_root_;
-  const fs::path& output_root_;
   const bool force_;
   const RunOptions& options_;
-  const RenderFn& render_;
-  const ReportFn& report_;
+  const PageRenderFn& render_;
+  const PageReportFn& report_;
 
   std::vector<Slot> slots_;
   std::mutex mutex_;
@@ -288,6 +377,8 @@ class ParallelRun {
   std::vector<std::thread> threads_;
 
   // Owned by the reporting thread alone.
+  PagePlan plan_;
+  std::optional<PictureOwners> owners_;
   std::size_t decided_ = 0;
   std::size_t reported_ = 0;
   Conflicts conflicts_;
@@ -296,16 +387,28 @@ class ParallelRun {
 
 }  // namespace
 
+BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                               const fs::path& output_root, bool force, const RunOptions& options,
+                               const PagesFn& pages, const PageRenderFn& render,
+                               const PageReportFn& report) {
+  // Without pictures of faces a font is one page, so more workers than fonts would idle.
+  std::size_t workers = static_cast<std::size_t>(std::max(options.jobs, 1));
+  if (!pages) workers = std::min(workers, fonts.size());
+  if (workers <= 1 || fonts.empty()) {
+    return run_one_by_one(fonts, input_root, output_root, force, options, pages, render, report);
+  }
+  ParallelRun run(fonts, input_root, output_root, force, options, workers, pages, render, report);
+  return run.run();
+}
+
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
                          const fs::path& output_root, bool force, const RunOptions& options,
                          const RenderFn& render, const ReportFn& report) {
-  const std::size_t workers =
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), fonts.size());
-  if (workers <= 1) {
-    return run_one_by_one(fonts, input_root, output_root, force, options, render, report);
-  }
-  ParallelRun run(fonts, input_root, output_root, force, options, workers, render, report);
-  return run.run();
+  return run_pages_in_order(
+      fonts, input_root, output_root, force, options, nullptr,
+      [&](const fs::path& font, const FacePage&, const fs::path& out) { render(font, out); },
+      [&](std::size_t i, const fs::path& font, const FacePage&, const fs::path& out,
+          const FontResult& r) { report(i, font, out, r); });
 }
 
 int hardware_threads() {

@@ -12,6 +12,8 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -29,8 +31,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-}  // namespace
 
 Utf8Step next_utf8(std::string_view text) noexcept {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -83,6 +83,27 @@ std::string u32_to_utf8(std::u32string_view text) {
     }
   }
   return out;
+}
+
+std::string u32_to_wtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    if (c > 0x10FFFF) {
+      out += '?';
+    } else {
+      append_utf8(out, c);
+    }
+  }
+  return out;
+}
+
+std::optional<char32_t> leading_surrogate(std::string_view text) noexcept {
+  if (text.size() < 3) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(text[0]), b1 = static_cast<unsigned char>(text[1]),
+             b2 = static_cast<unsigned char>(text[2]);
+  if (b0 != 0xED || b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return std::nullopt;
+  return 0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
 }
 
 std::string sanitize_utf8(std::string_view bytes) {

@@ -24,4 +24,15 @@ struct Utf8Step {
 };
 Utf8Step next_utf8(std::string_view text) noexcept;
 
+// Appends the UTF-8 form of a code point that is no surrogate and at most U+10FFFF.
+void append_utf8(std::string& out, char32_t c);
+
+// Code points to generalised UTF-8 ("WTF-8"), which carries Windows names whole: as
+// u32_to_utf8, but a surrogate is written in UTF-8's three-byte form instead of "?".
+std::string u32_to_wtf8(std::u32string_view text);
+
+// The surrogate written in UTF-8's three-byte form at the start of text (which UTF-8 itself
+// rejects), or nothing.
+std::optional<char32_t> leading_surrogate(std::string_view text) noexcept;
+
 }  // namespace generate_font_previews

@@ -13,7 +13,7 @@ constexpr int WIDTH = 78;  // an 80-column terminal, or none
 
 const std::string USAGE =
     "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force]\n"
-    "                              [--inplace] [-j JOBS] [--catalog]\n"
+    "                              [--inplace] [-j JOBS] [--catalog] [--faces]\n"
     "                              [input]\n";
 
 const std::string HELP = USAGE +
@@ -32,7 +32,9 @@ const std::string HELP = USAGE +
                          "  --inplace             JPG 直接写到字体同一目录\n"
                          "  -j JOBS, --jobs JOBS  同时渲染的字体数（默认：CPU 核心数）\n"
                          "  --catalog             "
-                         "完成后写入可搜索的字体索引（index.html 和 index.json）\n";
+                         "完成后写入可搜索的字体索引（index.html 和 index.json）\n"
+                         "  --faces               "
+                         "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图\n";
 
 struct Parsed {
   gfp::ParsedArgs parsed;
@@ -78,7 +80,7 @@ TEST(parse_args, reads_every_form_of_each_option) {
       {{"--on=KAI"}, in, out, "KAI", false, false, 6},
       {{"--one", ""}, in, out, "", false, false, 6},
       {{"--force", "--inp"}, in, out, std::nullopt, true, true, 6},
-      {{"--f", "--inplace"}, in, out, std::nullopt, true, true, 6},
+      {{"--fo", "--inplace"}, in, out, std::nullopt, true, true, 6},
       {{"-j", "3"}, in, out, std::nullopt, false, false, 3},
       {{"-j3"}, in, out, std::nullopt, false, false, 3},
       {{"--jobs=+12"}, in, out, std::nullopt, false, false, 12},
@@ -104,6 +106,7 @@ TEST(parse_args, reads_every_form_of_each_option) {
     EXPECT_EQ(a.inplace, c.inplace);
     EXPECT_EQ(a.jobs, c.jobs);
     EXPECT_FALSE(a.catalog);
+    EXPECT_FALSE(a.faces);
   }
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--catalog"}, {"--cat"}, {"--c", "in"}, {"-j2", "--catalog", "--force"}}) {
@@ -111,6 +114,13 @@ TEST(parse_args, reads_every_form_of_each_option) {
     const Parsed r = parse(args);
     ASSERT_FALSE(r.parsed.exit_status) << r.err;
     EXPECT_TRUE(r.parsed.args.catalog);
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--faces"}, {"--fa"}, {"--fa", "--fo", "in"}}) {
+    SCOPED_TRACE(args.front());
+    const Parsed r = parse(args);
+    ASSERT_FALSE(r.parsed.exit_status) << r.err;
+    EXPECT_TRUE(r.parsed.args.faces);
   }
 }
 
@@ -133,6 +143,8 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
   const Case cases[] = {
       {{"--o", "x"}, "ambiguous option: --o could match --output, --one"},
       {{"--o=x"}, "ambiguous option: --o=x could match --output, --one"},
+      {{"--f"}, "ambiguous option: --f could match --force, --faces"},
+      {{"--faces=1"}, "argument --faces: ignored explicit argument '1'"},
       {{"a", "b"}, "unrecognized arguments: b"},
       {{"a", "--", "b"}, "unrecognized arguments: b"},
       {{"--bogus", "a", "-x"}, "unrecognized arguments: --bogus -x"},
@@ -162,12 +174,12 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
 TEST(format_help, wraps_to_the_terminal_width) {
   EXPECT_EQ(gfp::format_usage(200),
             "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force] [--inplace] "
-            "[-j JOBS] [--catalog] [input]\n");
+            "[-j JOBS] [--catalog] [--faces] [input]\n");
   EXPECT_EQ(gfp::format_help(38),
             "usage: generate_font_previews\n"
             "       [-h] [-o OUTPUT] [--one ONE]\n"
             "       [--force] [--inplace] [-j JOBS]\n"
-            "       [--catalog]\n"
+            "       [--catalog] [--faces]\n"
             "       [input]\n"
             "\n"
             "批量生成 Windows 字体预览图\n"
@@ -187,5 +199,7 @@ TEST(format_help, wraps_to_the_terminal_width) {
             "  -j JOBS, --jobs JOBS\n"
             "                  同时渲染的字体数（默认：CPU 核心数）\n"
             "  --catalog       完成后写入可搜索的字体索引（index.\n"
-            "                  html 和 index.json）\n");
+            "                  html 和 index.json）\n"
+            "  --faces         另为字体集合的每个字体和可变字体的每个命\n"
+            "                  名实例各生成一张预览图\n");
 }

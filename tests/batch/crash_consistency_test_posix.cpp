@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -19,17 +17,12 @@
 #include <vector>
 
 #include "jpeg/thumbnail.h"
-#include "sfnt_writer.h"
+#include "test_support.h"
 
 namespace generate_font_previews {
 namespace {
 
 const std::string TOOL = std::string(VELMORA_BIN_DIR) + "/generate_font_previews";
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Starts the tool on in with its output in out and its console discarded.
 pid_t start_tool(const fs::path& in, const fs::path& out) {
@@ -64,7 +57,7 @@ std::map<fs::path, std::string> pictures(const fs::path& root) {
   if (!fs::exists(root)) return found;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path().extension() == ".JPG") {
-      found[fs::relative(entry.path(), root)] = read_bytes(entry.path());
+      found[fs::relative(entry.path(), root)] = test_support::read_bytes(entry.path());
     }
   }
   return found;
@@ -76,13 +69,13 @@ int kill_rounds() {
 }
 
 TEST(batch_tool, killed_at_random_moments_leaves_whole_pictures_and_a_later_run_finishes) {
-  const fs::path dir = test_fonts::fresh_temp_dir("killed-batch");
+  const test_support::TempFolder dir("killed-batch");
   const fs::path in = dir / "in";
   for (int i = 0; i < 16; ++i) {
     const fs::path font =
         in / (i % 2 ? "otf" : "ttf") / ("font" + std::to_string(i) + (i % 2 ? ".otf" : ".ttf"));
     fs::create_directories(font.parent_path());
-    fs::copy_file(i % 2 ? test_fonts::FREE_SANS_OTF : test_fonts::DEJAVU_SANS, font);
+    fs::copy_file(i % 2 ? test_support::FREE_SANS_OTF : test_support::DEJAVU_SANS, font);
   }
   ASSERT_EQ(wait_status(start_tool(in, dir / "reference")), 0);
   const std::map<fs::path, std::string> reference = pictures(dir / "reference");

@@ -7,7 +7,6 @@
 #include <winver.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fonts/ft_util.h"
@@ -15,15 +14,16 @@
 #include "page/preview_page.h"
 #include "platform/console_win.h"
 #include "platform/windows_text.h"
-#include "sfnt_writer.h"
 #include "test_platform.h"
+#include "test_support.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {
 namespace {
 
-using test_fonts::DEJAVU_SANS;
-using test_fonts::fresh_temp_dir;
+using test_support::DEJAVU_SANS;
+using test_support::TempFolder;
+using test_support::thrown_text;
 using test_tool::run_tool;
 using test_tool::ToolRun;
 using ::testing::HasSubstr;
@@ -35,7 +35,7 @@ std::string utf8(const fs::path& p) { return path_text(p); }
 TEST(windows_names, wide_arguments_and_file_names_outside_the_ansi_code_page) {
   // Chinese, Korean (outside the Western ANSI code page) and a character beyond the BMP.
   const std::wstring name = L"\u6977\u4f53 \ud55c\uae00 \U00020000";
-  const fs::path dir = fresh_temp_dir("wide_names");
+  const TempFolder dir("wide_names");
   const fs::path in = dir / (name + L" in");
   fs::create_directories(in);
   fs::copy_file(DEJAVU_SANS, in / (name + L".ttf"));
@@ -52,12 +52,12 @@ TEST(windows_names, wide_arguments_and_file_names_outside_the_ansi_code_page) {
 }
 
 TEST(windows_names, a_lone_surrogate_in_a_file_name_prints_as_a_question_mark) {
-  const fs::path dir = fresh_temp_dir("lone_surrogate");
+  const TempFolder dir("lone_surrogate");
   fs::create_directories(dir / "in");
   const std::wstring name = std::wstring(L"bad") + wchar_t(0xD800) + L".ttf";
   { std::ofstream(dir / "in" / name) << "not a font"; }
   if (!fs::exists(dir / "in" / name)) GTEST_SKIP() << "this file system refuses the name";
-  const ToolRun r = run_tool({"in", "-o", "out"}, dir);
+  const ToolRun r = run_tool({"in", "-o", "out"}, dir.path());
   EXPECT_THAT(r.out, HasSubstr("[1/1] 失败 bad?.ttf: ")) << r.out;
 }
 
@@ -102,20 +102,20 @@ TEST(windows_defaults, folders_default_to_the_drive_letter_paths) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "找不到输入目录: F:\\字体库\\八大分类字体\n");
 
-  const fs::path dir = fresh_temp_dir("defaults");
+  const TempFolder dir("defaults");
   fs::create_directories(dir / "in");
-  const ToolRun empty = run_tool({"in"}, dir);
+  const ToolRun empty = run_tool({"in"}, dir.path());
   EXPECT_EQ(empty.status, 0);
   EXPECT_THAT(empty.out, HasSubstr("输出: G:\\批量字体\\预览图\n"));
 }
 
 TEST(windows_paths, output_trees_deeper_than_260_characters_are_written) {
-  const fs::path dir = fresh_temp_dir("long_paths");
+  const TempFolder dir("long_paths");
   fs::create_directories(dir / "in");
   fs::copy_file(DEJAVU_SANS, dir / "in" / "A.ttf");
   fs::path out = dir / "out";
   while (out.native().size() < 300) out /= std::wstring(40, L'd');
-  const ToolRun r = run_tool({"in", "-o", utf8(out)}, dir);
+  const ToolRun r = run_tool({"in", "-o", utf8(out)}, dir.path());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_GT((out / "A.JPG").native().size(), 260u);
   EXPECT_TRUE(fs::is_regular_file(out / "A.JPG"));
@@ -133,26 +133,15 @@ class windows_fonts : public ::testing::Test {
 };
 
 TEST_F(windows_fonts, candidates_are_tried_in_order_and_the_last_error_is_reported) {
-  const auto failure = [&] {
-    try {
-      load_ui_font(library.get(), 12);
-    } catch (const PreviewError& e) {
-      return std::string(e.what());
-    }
-    return std::string("(no failure)");
-  };
   // Without fontconfig nothing stands in for them.
-  EXPECT_EQ(failure(), "找不到系统界面字体: None");
+  EXPECT_THROW_MSG(load_ui_font(library.get(), 12), PreviewError, "找不到系统界面字体: None");
 
   const fs::path broken(UI_FONT_CANDIDATES[1]);
   std::ofstream(broken, std::ios::binary) << "not a font";
-  std::string broken_error;
-  try {
-    open_face(library.get(), broken, 0);
-  } catch (const PreviewError& e) {
-    broken_error = e.what();
-  }
-  EXPECT_EQ(failure(), "找不到系统界面字体: " + broken_error);
+  const std::string broken_error =
+      thrown_text<PreviewError>([&] { open_face(library.get(), broken, 0); });
+  EXPECT_THROW_MSG(load_ui_font(library.get(), 12), PreviewError,
+                   "找不到系统界面字体: " + broken_error);
 
   for (std::size_t i : {4u, 2u}) {
     fs::copy_file(DEJAVU_SANS, fs::path(UI_FONT_CANDIDATES[i]));
@@ -169,10 +158,8 @@ std::wstring version_value(const std::vector<char>& info, const wchar_t* key) {
 }
 
 TEST(windows_resources, the_exe_carries_the_version_file_the_icon_and_a_long_path_manifest) {
-  std::ifstream version_json(fs::path(VELMORA_SOURCE_DIR) / "resources/version.json");
-  std::stringstream json;
-  json << version_json.rdbuf();
-  const std::string text = json.str();
+  const std::string text =
+      test_support::read_bytes(fs::path(VELMORA_SOURCE_DIR) / "resources/version.json");
   const std::size_t key = text.find("\"version\"");
   ASSERT_NE(key, std::string::npos);
   const std::size_t open = text.find('"', text.find(':', key)) + 1;

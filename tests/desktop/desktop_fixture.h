@@ -1,11 +1,10 @@
-// A fresh temporary folder per test, with LOCALAPPDATA pointed into it.
+// The window as tests build it, and a fresh temporary folder per test with LOCALAPPDATA pointed
+// into it.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPoint>
@@ -15,10 +14,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
-#include <QtGlobal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,15 +22,13 @@
 
 #include "font_preview_app_probe.h"
 #include "font_preview_gui.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
-
-// The variable the user's home folder is read from.
-#ifdef _WIN32
-inline constexpr const char* HOME_VARIABLE = "USERPROFILE";
-#else
-inline constexpr const char* HOME_VARIABLE = "HOME";
-#endif
+using test_support::HOME_VARIABLE;
+using test_support::read_bytes;
+using test_support::ScopedEnv;
+using test_support::write_bytes;
 
 // Text written with "\n" line breaks and "/" separators, as the platform writes it.
 inline std::string platform_lines(std::string_view text) {
@@ -94,34 +88,10 @@ struct Window {
 
 class TempFolderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    // The process id keeps runs of the same test from other build trees apart.
-    root_ = fs::temp_directory_path() /
-            (std::string("velmora_desktop_") + info->test_suite_name() + "_" + info->name() + "_" +
-             std::to_string(QCoreApplication::applicationPid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    app_data_ = root_ / "appdata";
-    qputenv("LOCALAPPDATA", QByteArray(app_data_.string().c_str()));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   fs::path settings_file() const { return app_data_ / "Velmora" / "settings.json"; }
 
-  static std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  static void write_bytes(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
-  }
-
-  fs::path root_;
-  fs::path app_data_;
+  const test_support::TempFolder folder_{"desktop"};
+  const fs::path root_ = folder_.path();
+  const fs::path app_data_ = root_ / "appdata";
+  const ScopedEnv app_data_variable_{"LOCALAPPDATA", app_data_};
 };

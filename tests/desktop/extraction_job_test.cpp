@@ -71,7 +71,12 @@ TEST_F(ExtractionJobTest, several_threads_emit_and_write_what_one_thread_does) {
           jobs > 1, [](const fs::path& font) { return font.stem() == "bad"; });
       Run r;
       const std::atomic_bool no_stop{false};
-      run_extraction_job({in, out, fonts, force, std::ref(pages), jobs}, no_stop, r.told);
+      const RenderFn render = [&](const fs::path& font, const fs::path& page,
+                                  const fs::path& input_root) {
+        EXPECT_EQ(input_root, in);
+        pages(font, page);
+      };
+      run_extraction_job({in, out, fonts, force, render, jobs}, no_stop, r.told);
       r.files = files_under(out);
       // The numbered pages, in the order they were done.
       for (int n : pages.order()) {
@@ -115,7 +120,7 @@ TEST_F(ExtractionJobTest, a_stop_starts_no_further_font_and_counts_those_in_hand
     std::atomic_bool stop{false};
     std::atomic<int> begun_after_stop{0};
     std::atomic<int> drawn{0};
-    const RenderFn render = [&](const fs::path& font, const fs::path& page) {
+    const RenderFn render = [&](const fs::path& font, const fs::path& page, const fs::path&) {
       if (stop) ++begun_after_stop;
       if (font.stem() == "p10") stop = true;  // Stop pressed while p10 is drawn
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -21,8 +21,6 @@ using namespace font_preview_gui;
 
 namespace {
 
-const fs::path DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 struct Message {
   QMessageBox::Icon icon;
   QString text;
@@ -36,10 +34,7 @@ std::ostream& operator<<(std::ostream& os, const Message& m) {
 // A window whose message boxes and opener only record what they were given.
 class JobTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    make_window();
-  }
+  void SetUp() override { make_window(); }
   void make_window() {
     AppSeams seams;
     seams.show_message = [this](QMessageBox::Icon icon, const QString& text) {
@@ -48,10 +43,7 @@ class JobTest : public TempFolderTest {
     seams.open_url = [this](const QUrl& url) { opened_.push_back(url); };
     window_ = std::make_unique<Window>(QSize(1920, 1080), std::move(seams));
   }
-  void TearDown() override {
-    window_.reset();
-    TempFolderTest::TearDown();
-  }
+  void TearDown() override { window_.reset(); }
 
   FontPreviewApp& app() { return window_->app; }
   Window& w() { return *window_; }
@@ -99,11 +91,8 @@ class JobTest : public TempFolderTest {
 
 // Writes a small real JPEG, standing in for a page.
 void write_small_jpeg(const fs::path& out, int width = 80) {
-  fs::create_directories(out.parent_path());
-  const auto bytes =
-      generate_font_previews::encode_jpeg(generate_font_previews::RgbImage(width, 40));
-  std::ofstream(out, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+  write_bytes(out,
+              generate_font_previews::encode_jpeg(generate_font_previews::RgbImage(width, 40)));
 }
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -111,8 +100,8 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
   fs::create_directories(root_ / "empty");
   fs::create_directories(root_ / "fonts");
-  fs::copy_file(DEJAVU, root_ / "fonts" / "DejaVuSans.ttf");
-  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
+  fs::copy_file(test_support::DEJAVU_SANS, root_ / "fonts" / "DejaVuSans.ttf");
+  const ScopedEnv home(HOME_VARIABLE, root_ / "home");
   struct Case {
     const char* label;
     std::string input;
@@ -167,9 +156,9 @@ TEST_F(JobTest, job_counts_skips_and_failures_and_shows_the_last_written_page) {
   const fs::path in = root_ / "in";
   const fs::path out = root_ / "out";
   fs::create_directories(in / "sub");
-  fs::copy_file(DEJAVU, in / "a.ttf");
-  fs::copy_file(DEJAVU, in / "d.ttf");
-  fs::copy_file(DEJAVU, in / "sub" / "b.ttf");
+  fs::copy_file(test_support::DEJAVU_SANS, in / "a.ttf");
+  fs::copy_file(test_support::DEJAVU_SANS, in / "d.ttf");
+  fs::copy_file(test_support::DEJAVU_SANS, in / "sub" / "b.ttf");
   write_bytes(in / "sub" / "c.otf", "not a font");
   write_small_jpeg(out / "d.JPG");  // skipped
   set_form(in, out);
@@ -201,7 +190,7 @@ TEST_F(JobTest, job_counts_skips_and_failures_and_shows_the_last_written_page) {
 
 TEST_F(JobTest, inplace_job_writes_beside_each_font) {
   fs::create_directories(root_ / "in");
-  fs::copy_file(DEJAVU, root_ / "in" / "x.ttf");
+  fs::copy_file(test_support::DEJAVU_SANS, root_ / "in" / "x.ttf");
   set_form(root_ / "in", "", true);
   run_job();
   EXPECT_EQ(status(), u("成功 1，跳过 0，失败 0"));
@@ -247,7 +236,7 @@ struct Gate {
 // Renders through a gate, so a test can stop the job while a chosen font is in hand.
 struct GatedRender : Gate {
   RenderFn fn() {
-    return [this](const fs::path&, const fs::path& out) {
+    return [this](const fs::path&, const fs::path& out, const fs::path&) {
       pass();
       write_small_jpeg(out);
     };
@@ -343,13 +332,13 @@ std::vector<fs::path> numbered_fonts(const fs::path& folder, int count) {
   for (int n = 1; n <= count; ++n) {
     const std::string stem = (n < 10 ? "0" : "") + std::to_string(n);
     fonts.push_back(folder / (stem + ".ttf"));
-    std::ofstream(fonts.back()) << "x";
+    write_bytes(fonts.back(), "x");
   }
   return fonts;
 }
 
 RenderFn numbered_pages() {
-  return [](const fs::path& font, const fs::path& out) {
+  return [](const fs::path& font, const fs::path& out, const fs::path&) {
     write_small_jpeg(out, 20 + std::stoi(font.stem().string()));
   };
 }
@@ -362,9 +351,10 @@ TEST_F(JobTest, stop_on_several_threads_counts_every_font_started_and_starts_no_
   seams().jobs = 4;
   Gate gate;  // holds the page of font 05 until the stop has been pressed
   gate.hold_at = 1;
-  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out) {
+  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out,
+                                                      const fs::path& input_root) {
     if (font.stem() == "05") gate.pass();
-    render(font, out);
+    render(font, out, input_root);
   };
   QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
@@ -399,9 +389,10 @@ TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last
   // second page waits until the first thumbnail is being made.
   Gate gate;
   gate.hold_at = 1;
-  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out) {
+  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out,
+                                                      const fs::path& input_root) {
     if (font.stem() == "02") gate.wait_until_holding();
-    render(font, out);
+    render(font, out, input_root);
   };
   std::mutex made_mutex;
   std::vector<fs::path> made;
@@ -496,7 +487,7 @@ TEST_F(JobTest, open_output_cases) {
   write_bytes(in / "f.ttf", "x");
   fs::create_directories(root_ / "rel");
   fs::current_path(root_);
-  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
+  const ScopedEnv home(HOME_VARIABLE, root_ / "home");
   fs::create_directories(root_ / "home" / "x");
 
   struct Case {
@@ -585,7 +576,7 @@ TEST(expand_folder_text, expands_a_leading_tilde_and_unifies_separators_only) {
     const char* want;
   };
 #ifdef _WIN32
-  qputenv(HOME_VARIABLE, QByteArray("C:\\Users\\tester\\"));
+  const ScopedEnv home(HOME_VARIABLE, "C:\\Users\\tester\\");
   const Case cases[] = {
       {"~", "C:\\Users\\tester"},
       {"~/fonts/", "C:\\Users\\tester\\fonts"},
@@ -600,7 +591,7 @@ TEST(expand_folder_text, expands_a_leading_tilde_and_unifies_separators_only) {
       {".", "."},
   };
 #else
-  qputenv(HOME_VARIABLE, QByteArray("/home/tester/"));
+  const ScopedEnv home(HOME_VARIABLE, "/home/tester/");
   const Case cases[] = {
       {"~", "/home/tester"},
       {"~/fonts/", "/home/tester/fonts"},

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "desktop_fixture.h"
@@ -15,16 +14,6 @@ using namespace font_preview_gui;
 
 namespace {
 
-// Sets an environment variable to text that no single-byte code page holds.
-void set_environment(const char* name, const fs::path& value) {
-#ifdef _WIN32
-  const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
-  ASSERT_EQ(_wputenv_s(wide_name.c_str(), value.c_str()), 0);
-#else
-  ASSERT_EQ(setenv(name, value.c_str(), 1), 0);
-#endif
-}
-
 using PlatformTest = TempFolderTest;
 
 TEST(platform, executable_path_names_this_test_program) {
@@ -36,7 +25,8 @@ TEST(platform, executable_path_names_this_test_program) {
 
 TEST_F(PlatformTest, settings_go_to_a_local_app_data_folder_with_any_characters) {
   const fs::path app_data = root_ / u8"数据 Ωμέγα ✓";
-  set_environment("LOCALAPPDATA", app_data);
+  // Text that no single-byte code page holds.
+  const ScopedEnv app_data_variable("LOCALAPPDATA", app_data);
   EXPECT_EQ(generate_font_previews::environment_path("LOCALAPPDATA"), app_data);
 
   Settings data = Settings::object();

@@ -66,14 +66,20 @@ TEST_F(ResourcesTest, version_folder_lookup_order) {
   EXPECT_EQ(_resource_dir(exe, true, share), internal);
 }
 
-TEST_F(ResourcesTest, packaged_means_installed_resources_beside_bin) {
+TEST_F(ResourcesTest, only_the_build_trees_program_folder_reads_the_sources) {
+  // The tests run from the build's program folder, beside the programs.
+  const fs::path build_programs = fs::path(VELMORA_BIN_DIR);
+  EXPECT_FALSE(is_packaged(build_programs));
+  EXPECT_FALSE(is_packaged(build_programs / "."));
+  // A copy anywhere else is installed, whether or not the source tree is there to be read and
+  // whatever it holds: a share folder, or nothing at all.
   const fs::path exe = root_ / "prefix" / "bin";
   fs::create_directories(exe);
-  EXPECT_FALSE(is_packaged(exe));  // the source tree's resources exist
-  fs::create_directories(root_ / "prefix" / "share" / "Velmora");
   EXPECT_TRUE(is_packaged(exe));
+  EXPECT_TRUE(is_packaged(root_ / "missing"));
+  EXPECT_TRUE(is_packaged(build_programs / ".." / ".."));
   EXPECT_EQ(app_dir(exe, true), root_ / "prefix" / "share" / "Velmora");
-  EXPECT_EQ(app_dir(exe, false), fs::path(VELMORA_SOURCE_DIR) / "resources");
+  EXPECT_TRUE(fs::equivalent(app_dir(exe, false), fs::path(VELMORA_SOURCE_DIR) / "resources"));
 }
 
 TEST_F(ResourcesTest, icon_lookup_order) {

@@ -12,14 +12,11 @@ using SettingsTest = TempFolderTest;
 
 TEST_F(SettingsTest, path_uses_local_app_data_else_home) {
   EXPECT_EQ(settings_path(), app_data_ / "Velmora" / "settings.json");
-  qputenv(HOME_VARIABLE, QByteArray((root_ / "home").string().c_str()));
+  const ScopedEnv home(HOME_VARIABLE, root_ / "home");
   for (bool set_empty : {true, false}) {
     SCOPED_TRACE(set_empty ? "empty" : "unset");
-    if (set_empty) {
-      qputenv("LOCALAPPDATA", QByteArray());
-    } else {
-      qunsetenv("LOCALAPPDATA");
-    }
+    const ScopedEnv app_data("LOCALAPPDATA",
+                             set_empty ? std::optional<fs::path>(fs::path()) : std::nullopt);
     EXPECT_EQ(settings_path(), root_ / "home" / "Velmora" / "settings.json");
   }
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop_fixture.h"
@@ -63,10 +63,32 @@ TEST(windows_program, version_resource_matches_the_version_file) {
   EXPECT_EQ(fixed->dwFileVersionMS, fixed->dwProductVersionMS);
   EXPECT_EQ(fixed->dwFileVersionLS, fixed->dwProductVersionLS);
 
-  wchar_t* name = nullptr;
-  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\080404B0\\ProductName",
-                             reinterpret_cast<void**>(&name), &length));
-  EXPECT_EQ(std::wstring(name), L"Velmora");
+  const std::string version_text =
+      file_version + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+  const std::pair<const wchar_t*, std::string> strings[] = {
+      {L"FileDescription", "Velmora"},      {L"InternalName", "Velmora"},
+      {L"OriginalFilename", "Velmora.exe"}, {L"ProductName", "Velmora"},
+      {L"FileVersion", version_text},       {L"ProductVersion", version_text}};
+  for (const auto& [key, want] : strings) {
+    wchar_t* value = nullptr;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\080404B0\\") + key;
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length))
+        << fs::path(key).string();
+    EXPECT_EQ(fs::path(value).string(), want) << fs::path(key).string();
+  }
+}
+
+TEST(windows_program, declares_long_paths_and_windows_10_in_its_manifest) {
+  HMODULE exe = LoadLibraryExW(PROGRAM.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  HRSRC manifest = FindResourceW(exe, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(manifest, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(exe, manifest)));
+  const std::string text(bytes, SizeofResource(exe, manifest));
+  FreeLibrary(exe);
+  EXPECT_NE(text.find(">true</longPathAware>"), std::string::npos);
+  EXPECT_NE(text.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
 }
 
 TEST(windows_program, carries_the_images_of_the_icon_file) {
@@ -87,8 +109,7 @@ TEST(windows_program, carries_the_images_of_the_icon_file) {
   const std::vector<int> in_program = icon_widths(dir, 14);
   FreeLibrary(exe);
 
-  std::ifstream ico(fs::path(VELMORA_SOURCE_DIR) / "resources" / "Velmora.ico", std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(ico)), std::istreambuf_iterator<char>());
+  const std::string file = read_bytes(fs::path(VELMORA_SOURCE_DIR) / "resources" / "Velmora.ico");
   ASSERT_GE(file.size(), 6u);
   EXPECT_EQ(in_program, icon_widths(reinterpret_cast<const std::uint8_t*>(file.data()), 16));
   EXPECT_GE(in_program.size(), 5u);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -20,11 +21,6 @@ namespace sample_pictures {
 
 using generate_font_previews::Rgb;
 using generate_font_previews::RgbImage;
-
-inline constexpr const char* LATIN_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline constexpr const char* SERIF_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-inline constexpr const char* CFF_FONT = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
-inline constexpr const char* CJK_FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 
 inline void fill_rect(RgbImage& img, int x0, int y0, int x1, int y1, Rgb c) {
   for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
@@ -61,11 +57,11 @@ inline int draw_text(RgbImage& img, FT_Face face, int size_px, int x, int y,
 }
 
 // An 800 x 720 page in the preview's layout with the given font as the previewed face.
-inline RgbImage text_page(const char* font_path, int face_index = 0) {
+inline RgbImage text_page(const std::filesystem::path& font_path, int face_index = 0) {
   const generate_font_previews::FtLibrary lib = generate_font_previews::new_ft_library();
   FT_Face raw_face = nullptr;
-  if (FT_New_Face(lib.get(), font_path, face_index, &raw_face) != 0) {
-    throw std::runtime_error(std::string("cannot load ") + font_path);
+  if (FT_New_Face(lib.get(), font_path.string().c_str(), face_index, &raw_face) != 0) {
+    throw std::runtime_error("cannot load " + font_path.string());
   }
   const generate_font_previews::FtFace face(raw_face);
 

@@ -1,10 +1,10 @@
 #include "sfnt_writer.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "installed_fonts.h"
 
 namespace test_fonts {
 
@@ -206,24 +206,6 @@ void write_collection(const fs::path& path, std::span<const SfntTables> faces) {
   write_bytes(path, collection_bytes(faces));
 }
 
-fs::path fresh_temp_dir(const std::string& name) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("velmora_test_" + std::to_string(::getpid()) + "_" + name);
-  // Removed when the test program ends, so runs leave nothing behind in the temporary folder.
-  struct RemoveAtExit {
-    std::vector<fs::path> dirs;
-    ~RemoveAtExit() {
-      std::error_code ignored;
-      for (const fs::path& d : dirs) fs::remove_all(d, ignored);
-    }
-  };
-  static RemoveAtExit created;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  created.dirs.push_back(dir);
-  return dir;
-}
-
 generate_font_previews::NameRecord windows_name(std::uint16_t language, std::uint16_t name_id,
                                                 std::u16string_view text) {
   std::string bytes;
@@ -232,7 +214,7 @@ generate_font_previews::NameRecord windows_name(std::uint16_t language, std::uin
 }
 
 SfntTables dejavu_with_names(std::span<const generate_font_previews::NameRecord> records) {
-  SfntTables font = read_sfnt(DEJAVU_SANS);
+  SfntTables font = read_sfnt(test_support::DEJAVU_SANS);
   font.set_table("name", build_name_table(records));
   return font;
 }

@@ -17,9 +17,6 @@ namespace test_fonts {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-inline const fs::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline const fs::path FREE_SANS_OTF = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
-
 // Appends a big-endian 16- or 32-bit value.
 void put_u16(Bytes& out, std::uint32_t v);
 void put_u32(Bytes& out, std::uint32_t v);
@@ -53,10 +50,6 @@ Bytes collection_bytes(std::span<const SfntTables> faces);
 void write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes);
 void write_sfnt(const fs::path& path, const SfntTables& font);
 void write_collection(const fs::path& path, std::span<const SfntTables> faces);
-
-// A new empty folder under the system's temporary folder, unique to this process and name;
-// it is removed when the test program ends.
-fs::path fresh_temp_dir(const std::string& name);
 
 // A Windows Unicode (platform 3, encoding 1) naming record holding text as UTF-16BE.
 generate_font_previews::NameRecord windows_name(std::uint16_t language, std::uint16_t name_id,

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "installed_fonts.h"
+
 namespace test_fonts {
 
 namespace {
@@ -193,7 +195,7 @@ Bytes range_cmap(std::span<const CharRange> ranges) {
 }
 
 SfntTables truetype_font(std::span<const Bytes> glyphs, std::span<const CharRange> ranges) {
-  SfntTables font = read_sfnt(DEJAVU_SANS);
+  SfntTables font = read_sfnt(test_support::DEJAVU_SANS);
   Bytes glyf, loca;
   std::size_t max_points = 0;
   for (const Bytes& g : glyphs) {
@@ -215,7 +217,7 @@ SfntTables truetype_font(std::span<const Bytes> glyphs, std::span<const CharRang
 }
 
 SfntTables cff_font(std::span<const Bytes> charstrings, std::span<const CharRange> ranges) {
-  SfntTables font = read_sfnt(FREE_SANS_OTF);
+  SfntTables font = read_sfnt(test_support::FREE_SANS_OTF);
   font.sfnt_version = 0x4F54544F;  // 'OTTO'
   font.set_table("CFF ", cff_table(charstrings));
   set_common_tables(font, charstrings.size(), ranges);
@@ -223,7 +225,7 @@ SfntTables cff_font(std::span<const Bytes> charstrings, std::span<const CharRang
 }
 
 void write_far_cmap_font(const fs::path& path, std::uint64_t hole) {
-  SfntTables font = read_sfnt(DEJAVU_SANS);
+  SfntTables font = read_sfnt(test_support::DEJAVU_SANS);
   // The Windows Unicode subtable of the real map, moved `hole` bytes past the table's start.
   const Bytes& cmap = font.tables.at("cmap");
   Bytes subtable;

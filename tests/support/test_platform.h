@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_support.h"
+
 namespace test_tool {
 
 struct ToolRun {
@@ -37,8 +39,11 @@ pid_t start_tool(const std::vector<std::string>& args, const std::filesystem::pa
 int wait_status(pid_t child);
 #endif
 
-// A whole file's bytes; empty when it cannot be read.
-std::string read_text(const std::filesystem::path& p);
+#ifdef _WIN32
+// Removes a folder and everything under it at any depth, past the 260 characters where the C++
+// library's own removal stops.
+void remove_long_tree(const std::filesystem::path& dir);
+#endif
 
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();
@@ -60,8 +65,11 @@ class NoUiFont {
   NoUiFont& operator=(const NoUiFont&) = delete;
 
  private:
-  std::optional<std::string> old_config_;                                       // off Windows
-  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved_;  // on Windows
+  // Off Windows: a configuration without fonts, and FONTCONFIG_FILE naming it.
+  std::optional<test_support::TempFolder> config_folder_;
+  std::optional<test_support::ScopedEnv> config_;
+  // On Windows: each candidate moved aside, and where to.
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved_;
 };
 
 }  // namespace test_tool

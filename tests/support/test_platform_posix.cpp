@@ -6,9 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
-#include "sfnt_writer.h"
 #include "test_platform.h"
 
 namespace test_tool {
@@ -41,12 +39,12 @@ int wait_status(pid_t child) {
 
 ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                  const std::map<std::string, std::string>& env) {
-  const std::filesystem::path logs = test_fonts::fresh_temp_dir("tool-run");
+  const test_support::TempFolder logs("tool-run");
   const std::filesystem::path out_file = logs / "out", err_file = logs / "err";
   ToolRun r;
   r.status = wait_status(start_tool(args, cwd, env, out_file, err_file));
-  r.out = read_text(out_file);
-  r.err = read_text(err_file);
+  r.out = test_support::read_bytes(out_file);
+  r.err = test_support::read_bytes(err_file);
   return r;
 }
 
@@ -58,18 +56,12 @@ int thread_priority_drop() {
 }
 
 NoUiFont::NoUiFont() {
-  if (const char* old = std::getenv("FONTCONFIG_FILE")) old_config_ = old;
-  const std::filesystem::path file = test_fonts::fresh_temp_dir("no-ui-font") / "fonts.conf";
-  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-  ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
+  const std::filesystem::path file =
+      config_folder_.emplace("no-ui-font")
+          .file("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+  config_.emplace("FONTCONFIG_FILE", file);
 }
 
-NoUiFont::~NoUiFont() {
-  if (old_config_) {
-    ::setenv("FONTCONFIG_FILE", old_config_->c_str(), 1);
-  } else {
-    ::unsetenv("FONTCONFIG_FILE");
-  }
-}
+NoUiFont::~NoUiFont() = default;
 
 }  // namespace test_tool

@@ -3,8 +3,9 @@
 #include <string_view>
 
 #include "page/preview_page.h"
+#include "platform/folder_listing.h"
+#include "platform/windows_path.h"
 #include "platform/windows_text.h"
-#include "sfnt_writer.h"
 #include "test_platform.h"
 
 namespace test_tool {
@@ -59,7 +60,7 @@ HANDLE inheritable_file(const std::filesystem::path& path) {
 
 ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                  const std::map<std::string, std::string>& env) {
-  const std::filesystem::path logs = test_fonts::fresh_temp_dir("tool-run");
+  const test_support::TempFolder logs("tool-run");
   const std::filesystem::path out_file = logs / "out", err_file = logs / "err";
   const std::filesystem::path bin =
       std::filesystem::path(VELMORA_BIN_DIR) / "generate_font_previews.exe";
@@ -89,9 +90,21 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   r.status = static_cast<int>(status);
-  r.out = read_text(out_file);
-  r.err = read_text(err_file);
+  r.out = test_support::read_bytes(out_file);
+  r.err = test_support::read_bytes(err_file);
   return r;
+}
+
+void remove_long_tree(const std::filesystem::path& dir) {
+  using namespace generate_font_previews;
+  for (const FolderEntry& entry : list_folder(dir)) {
+    if (entry.kind == EntryKind::folder) {
+      remove_long_tree(entry.path);
+    } else {
+      DeleteFileW(long_path(entry.path).c_str());
+    }
+  }
+  RemoveDirectoryW(long_path(dir).c_str());
 }
 
 std::string missing_file_text() {

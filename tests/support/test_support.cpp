@@ -35,6 +35,7 @@ TempFolder::TempFolder(std::string_view name) {
                                        std::to_string(stamp) + "_" + std::to_string(counter++));
   remove_tree(path_);
   fs::create_directories(path_);
+  path_ = fs::canonical(path_);
 }
 
 TempFolder::~TempFolder() { remove_tree(path_); }
@@ -42,6 +43,12 @@ TempFolder::~TempFolder() { remove_tree(path_); }
 fs::path TempFolder::file(const fs::path& rel) const {
   const fs::path p = path_ / rel;
   fs::create_directories(p.parent_path());
+  return p;
+}
+
+fs::path TempFolder::file(const fs::path& rel, std::string_view bytes) const {
+  const fs::path p = path_ / rel;
+  write_bytes(p, bytes);
   return p;
 }
 
@@ -53,6 +60,10 @@ std::string read_bytes(const fs::path& path) {
 void write_bytes(const fs::path& path, std::string_view bytes) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+}
+
+void write_bytes(const fs::path& path, std::span<const unsigned char> bytes) {
+  write_bytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace test_support

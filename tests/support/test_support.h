@@ -7,22 +7,22 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "installed_fonts.h"
 
 namespace test_support {
 
 namespace fs = std::filesystem;
 
-// Installed fonts the tests read (Debian's fonts-dejavu-core and fonts-noto-cjk).
-inline const fs::path DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline const fs::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-
 // The variable the user's home folder is read from on this system.
 extern const char* const HOME_VARIABLE;
 
 // A fresh, empty folder under the system's temporary folder, removed with everything in it
-// (a folder a test has locked too) when the object goes.
+// (a folder a test has locked too) when the object goes. Its path is canonical, as the
+// programs under test print the folders they are given.
 class TempFolder {
  public:
   explicit TempFolder(std::string_view name = "test");
@@ -33,8 +33,10 @@ class TempFolder {
   const fs::path& path() const { return path_; }
   fs::path operator/(const fs::path& rel) const { return path_ / rel; }
 
-  // The path of rel inside the folder, with the folders above it created.
+  // The path of rel inside the folder, with the folders above it created; given bytes, a file
+  // holding them is written there.
   fs::path file(const fs::path& rel) const;
+  fs::path file(const fs::path& rel, std::string_view bytes) const;
 
  private:
   fs::path path_;
@@ -45,6 +47,7 @@ std::string read_bytes(const fs::path& path);
 
 // Writes the bytes to path, creating the folders above it.
 void write_bytes(const fs::path& path, std::string_view bytes);
+void write_bytes(const fs::path& path, std::span<const unsigned char> bytes);
 
 // Sets an environment variable, or removes it when value is nothing, for the length of a scope.
 // The value is a path so that it may hold any character the system's file names hold.
@@ -59,6 +62,19 @@ class ScopedEnv {
   const char* name_;
   std::optional<fs::path> old_;
 };
+
+// The text of the `Exception` that action throws; a test failure, and an empty text, when it
+// throws none. For texts a test compares with another failure's or builds on.
+template <class Exception>
+std::string thrown_text(auto&& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "nothing was thrown";
+  return {};
+}
 
 }  // namespace test_support
 

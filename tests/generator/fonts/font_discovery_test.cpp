@@ -8,42 +8,11 @@
 #include <sys/wait.h>
 #endif
 
-#include <fstream>
-#include <random>
-
 #include "generate_font_previews.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
-
-namespace {
-
-// A fresh folder per test, removed afterwards.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("velmora-discovery-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path / "locked", fs::perms::owner_all, ec);
-    fs::remove_all(path, ec);
-  }
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
-  fs::path file(const fs::path& rel) const {
-    fs::create_directories((path / rel).parent_path());
-    std::ofstream(path / rel) << "x";
-    return path / rel;
-  }
-};
-
-}  // namespace
 
 TEST(font_extension, follows_the_last_dot_with_something_before_it) {
   struct Case {
@@ -65,63 +34,62 @@ TEST(font_extension, follows_the_last_dot_with_something_before_it) {
 }
 
 TEST(iter_font_files, finds_fonts_at_every_depth_sorted_by_lower_cased_path) {
-  TempDir t;
+  const test_support::TempFolder t("discovery");
   for (const char* rel :
        {"a/x.ttf", "a b/y.ttf", "a.otf", "UP.TTF", ".hidden/h.TTC", ".b.ttc", "deep/1/2/3/d.otc",
         "folder.ttf/in.ttf", ".ttf", "..ttf", "n.woff", "n.ttf.bak", "readme"}) {
-    t.file(rel);
+    t.file(rel, "x");
   }
-  std::vector<fs::path> want = {t.path / ".b.ttc",           t.path / ".hidden/h.TTC",
-                                t.path / "a b/y.ttf",        t.path / "a.otf",
-                                t.path / "a/x.ttf",          t.path / "deep/1/2/3/d.otc",
-                                t.path / "folder.ttf/in.ttf"};
+  std::vector<fs::path> want = {
+      t / ".b.ttc",  t / ".hidden/h.TTC",    t / "a b/y.ttf",        t / "a.otf",
+      t / "a/x.ttf", t / "deep/1/2/3/d.otc", t / "folder.ttf/in.ttf"};
 #ifndef _WIN32
   // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
-  fs::create_directory_symlink(t.path / "a", t.path / "linked_dir");    // not searched
-  fs::create_symlink(t.path / "a" / "x.ttf", t.path / "link.ttf");      // kept
-  fs::create_symlink(t.path / "missing.ttf", t.path / "dangling.ttf");  // dropped
-  fs::create_symlink(t.path / "a", t.path / "dir_link.ttf");            // not a file
-  want.push_back(t.path / "link.ttf");
+  fs::create_directory_symlink(t / "a", t / "linked_dir");    // not searched
+  fs::create_symlink(t / "a" / "x.ttf", t / "link.ttf");      // kept
+  fs::create_symlink(t / "missing.ttf", t / "dangling.ttf");  // dropped
+  fs::create_symlink(t / "a", t / "dir_link.ttf");            // not a file
+  want.push_back(t / "link.ttf");
 #endif
-  want.push_back(t.path / "UP.TTF");
-  EXPECT_EQ(gfp::iter_font_files(t.path), want);
+  want.push_back(t / "UP.TTF");
+  EXPECT_EQ(gfp::iter_font_files(t.path()), want);
 }
 
 TEST(iter_font_files, sorts_by_code_point_not_by_folder) {
-  TempDir t;
+  const test_support::TempFolder t("discovery");
   // "é" (U+00E9) sorts after "z"; "Z" lower-cases before "z"+1; "中" after both. A byte that is
   // not UTF-8 counts as U+DC80 plus its value: after "中", before the private-use U+E000.
   for (const char8_t* rel :
        {u8"中/a.ttf", u8"é.ttf", u8"Zb.ttf", u8"za.ttf", u8"z/a.ttf", u8"\ue000.ttf"}) {
-    t.file(rel);
+    t.file(rel, "x");
   }
-  std::vector<fs::path> want = {t.path / "z/a.ttf", t.path / "za.ttf", t.path / "Zb.ttf",
-                                t.path / u8"é.ttf", t.path / u8"中/a.ttf"};
+  std::vector<fs::path> want = {t / "z/a.ttf", t / "za.ttf", t / "Zb.ttf", t / u8"é.ttf",
+                                t / u8"中/a.ttf"};
 #ifndef _WIN32
-  t.file("\xff.ttf");  // file names are bytes only here
-  want.push_back(t.path / "\xff.ttf");
+  t.file("\xff.ttf", "x");  // file names are bytes only here
+  want.push_back(t / "\xff.ttf");
 #endif
-  want.push_back(t.path / u8"\ue000.ttf");
-  EXPECT_EQ(gfp::iter_font_files(t.path), want);
+  want.push_back(t / u8"\ue000.ttf");
+  EXPECT_EQ(gfp::iter_font_files(t.path()), want);
 }
 
 TEST(iter_font_files, gives_nothing_for_a_missing_folder_or_a_file) {
-  TempDir t;
-  EXPECT_TRUE(gfp::iter_font_files(t.path / "missing").empty());
-  EXPECT_TRUE(gfp::iter_font_files(t.file("a.ttf")).empty());
+  const test_support::TempFolder t("discovery");
+  EXPECT_TRUE(gfp::iter_font_files(t / "missing").empty());
+  EXPECT_TRUE(gfp::iter_font_files(t.file("a.ttf", "x")).empty());
 }
 
 TEST(iter_font_files, passes_over_a_folder_it_cannot_list) {
 #ifdef _WIN32
   GTEST_SKIP() << "permission bits and dropping rights by fork and setuid are POSIX's";
 #else
-  TempDir t;
-  t.file("locked/hidden.ttf");
-  t.file("open/seen.ttf");
-  fs::permissions(t.path / "locked", fs::perms::none);
+  const test_support::TempFolder t("discovery");
+  t.file("locked/hidden.ttf", "x");
+  t.file("open/seen.ttf", "x");
+  fs::permissions(t / "locked", fs::perms::none);
   auto walk_is_right = [&] {
-    return gfp::iter_font_files(t.path) == std::vector<fs::path>{t.path / "open/seen.ttf"} &&
-           gfp::iter_font_files(t.path / "locked").empty();
+    return gfp::iter_font_files(t.path()) == std::vector<fs::path>{t / "open/seen.ttf"} &&
+           gfp::iter_font_files(t / "locked").empty();
   };
   if (::geteuid() != 0) {
     EXPECT_TRUE(walk_is_right());
@@ -146,20 +114,20 @@ TEST(iter_font_files, walks_a_folder_mounted_inside_itself_once) {
 #ifdef _WIN32
   GTEST_SKIP() << "bind mounts in a private mount namespace are Linux's";
 #else
-  TempDir t;
-  t.file("a/x.ttf");
-  fs::create_directories(t.path / "a/b/back");
+  const test_support::TempFolder t("discovery");
+  t.file("a/x.ttf", "x");
+  fs::create_directories(t / "a/b/back");
   // The mount lives in a private namespace of a child, so nothing outlives the test.
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(t.path.c_str(), (t.path / "a/b/back").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        ::mount(t.path().c_str(), (t / "a/b/back").c_str(), nullptr, MS_BIND, nullptr) != 0) {
       ::_exit(2);
     }
-    const bool right = fs::exists(t.path / "a/b/back/a/b/back") &&
-                       gfp::iter_font_files(t.path) == std::vector<fs::path>{t.path / "a/x.ttf"};
+    const bool right = fs::exists(t / "a/b/back/a/b/back") &&
+                       gfp::iter_font_files(t.path()) == std::vector<fs::path>{t / "a/x.ttf"};
     ::_exit(right ? 0 : 1);
   }
   int status = 0;
@@ -198,6 +166,32 @@ TEST(relative_output, maps_fonts_to_jpg_paths) {
     EXPECT_EQ(gfp::relative_output(fs::path(c.src), fs::path(c.root), "out"), fs::path(c.want));
   }
   EXPECT_EQ(gfp::relative_output("/f/楷体/A.ttf", "/f", "/f"), fs::path("/f/楷体/A.JPG"));
+}
+
+TEST(font_path_below, names_the_font_below_its_input_folder_with_slashes) {
+  struct Case {
+    const char* label;
+    fs::path font;
+    fs::path root;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"mirrors sub-folders", fs::path(u8"in/楷体/子目录/A.ttf"), "in", "楷体/子目录/A.ttf"},
+      {"outside input: name only", "elsewhere/x.otf", "in", "x.otf"},
+      {"no input folder: name only", "/abs/in/d/x.ttf", "", "x.ttf"},
+      {"root with a trailing slash", "/abs/in/d/x.ttf", "/abs/in/", "d/x.ttf"},
+      {"dot components ignored", "in/./d/x.ttf", "./in", "d/x.ttf"},
+#ifdef _WIN32
+      {"backslashes become slashes", fs::path(u8"C:\\字体\\d\\x.ttf"), fs::path(u8"C:\\字体"),
+       "d/x.ttf"},
+#else
+      {"a byte that is no UTF-8 shows as ?", "in/d/\xff.ttf", "in", "d/?.ttf"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(gfp::font_path_below(c.font, c.root), c.want);
+  }
 }
 
 TEST(name_filter, matches_lower_cased_key_in_name_or_path) {

@@ -8,45 +8,24 @@
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
 #include "test_platform.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 using ::testing::HasSubstr;
-
-namespace {
-
-std::string open_face_error(const gfp::fs::path& path, int index) {
-  const gfp::FtLibrary library = gfp::new_ft_library();
-  try {
-    gfp::open_face(library.get(), path, index);
-  } catch (const gfp::PreviewError& e) {
-    return e.what();
-  }
-  return "no failure";
-}
-
-}  // namespace
 
 TEST(ft_error_text, gives_freetype_wording_not_numbers) {
   EXPECT_EQ(gfp::ft_error_text(FT_Err_Unknown_File_Format), "unknown file format");
   EXPECT_EQ(gfp::ft_error_text(FT_Err_Invalid_Argument), "invalid argument");
   EXPECT_EQ(gfp::ft_error_text(0x7777), "FreeType error 30583");
-  EXPECT_THROW(
-      {
-        try {
-          gfp::ft_check(FT_Err_Out_Of_Memory, "FT_Set_Pixel_Sizes");
-        } catch (const gfp::PreviewError& e) {
-          EXPECT_STREQ(e.what(), "FT_Set_Pixel_Sizes: out of memory");
-          throw;
-        }
-      },
-      gfp::PreviewError);
+  EXPECT_THROW_MSG(gfp::ft_check(FT_Err_Out_Of_Memory, "FT_Set_Pixel_Sizes"), gfp::PreviewError,
+                   "FT_Set_Pixel_Sizes: out of memory");
   EXPECT_NO_THROW(gfp::ft_check(0, "FT_Init_FreeType"));
 }
 
 TEST(open_face, reads_each_face_of_a_collection_and_keeps_its_bytes) {
-  const auto dir = test_fonts::fresh_temp_dir("open_face");
-  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_fonts::DEJAVU_SANS),
-                                          test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)};
+  const test_support::TempFolder dir("open_face");
+  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_support::DEJAVU_SANS),
+                                          test_fonts::read_sfnt(test_support::FREE_SANS_OTF)};
   test_fonts::write_collection(dir / "pair.ttc", faces);
   const gfp::FtLibrary library = gfp::new_ft_library();
   const gfp::FontFace second = gfp::open_face(library.get(), dir / "pair.ttc", 1);
@@ -60,11 +39,11 @@ TEST(open_face, reads_each_face_of_a_collection_and_keeps_its_bytes) {
 }
 
 TEST(open_face, failures_name_the_file_and_the_reason) {
-  const auto dir = test_fonts::fresh_temp_dir("open_face_errors");
+  const test_support::TempFolder dir("open_face_errors");
   std::ofstream(dir / "notes.ttf") << "this is not a font at all";
   std::ofstream(dir / "empty.ttf");
-  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_fonts::DEJAVU_SANS),
-                                          test_fonts::read_sfnt(test_fonts::DEJAVU_SANS)};
+  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_support::DEJAVU_SANS),
+                                          test_fonts::read_sfnt(test_support::DEJAVU_SANS)};
   test_fonts::write_collection(dir / "pair.ttc", faces);
   struct Case {
     const char* label;
@@ -76,22 +55,24 @@ TEST(open_face, failures_name_the_file_and_the_reason) {
       {"not a font", dir / "notes.ttf", 0, "notes.ttf: cannot be read as a font ("},
       {"empty file", dir / "empty.ttf", 0, "empty.ttf: the file is empty"},
       {"missing file", dir / "gone.ttf", 0, "gone.ttf: " + test_tool::missing_file_text()},
-      {"a folder", dir, 0, "not a regular file"},
+      {"a folder", dir.path(), 0, "not a regular file"},
       {"index past the faces", dir / "pair.ttc", 2,
        "pair.ttc: face index 2 is outside the font's 2 face(s)"},
       {"negative index", dir / "pair.ttc", -1, "face index -1 is not valid"},
   };
+  const gfp::FtLibrary library = gfp::new_ft_library();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_THAT(open_face_error(c.path, c.index), HasSubstr(c.want));
+    EXPECT_THROW_MSG(gfp::open_face(library.get(), c.path, c.index), gfp::PreviewError,
+                     HasSubstr(c.want));
   }
 }
 
 // A file read through a stream gives the same faces, glyphs and failures as its mapping.
 TEST(open_face, reads_through_a_stream_like_a_mapping) {
-  const auto dir = test_fonts::fresh_temp_dir("open_face_stream");
-  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_fonts::DEJAVU_SANS),
-                                          test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)};
+  const test_support::TempFolder dir("open_face_stream");
+  const test_fonts::SfntTables faces[] = {test_fonts::read_sfnt(test_support::DEJAVU_SANS),
+                                          test_fonts::read_sfnt(test_support::FREE_SANS_OTF)};
   test_fonts::write_collection(dir / "pair.ttc", faces);
   std::ofstream(dir / "notes.ttf") << "this is not a font at all";
   const gfp::FtLibrary library = gfp::new_ft_library();
@@ -119,16 +100,16 @@ TEST(open_face, reads_through_a_stream_like_a_mapping) {
     EXPECT_EQ(streamed.face->num_glyphs, mapped.face->num_glyphs);
     for (char32_t c : {U'g', U'Q', U'&'}) EXPECT_EQ(rendered(streamed, c), rendered(mapped, c));
   }
-  auto mapped_error = [&](const gfp::fs::path& path, int index) -> std::string {
-    try {
-      gfp::open_face(library.get(), gfp::MappedFile(path), path, index);
-    } catch (const gfp::PreviewError& e) {
-      return e.what();
-    }
-    return "no failure";
+  auto streamed_error = [&](const gfp::fs::path& path, int index) {
+    return test_support::thrown_text<gfp::PreviewError>(
+        [&] { gfp::open_face(library.get(), path, index); });
   };
-  EXPECT_EQ(open_face_error(dir / "pair.ttc", 2), mapped_error(dir / "pair.ttc", 2));
+  auto mapped_error = [&](const gfp::fs::path& path, int index) {
+    return test_support::thrown_text<gfp::PreviewError>(
+        [&] { gfp::open_face(library.get(), gfp::MappedFile(path), path, index); });
+  };
+  EXPECT_EQ(streamed_error(dir / "pair.ttc", 2), mapped_error(dir / "pair.ttc", 2));
   EXPECT_THAT(mapped_error(dir / "pair.ttc", 2), HasSubstr("outside the font's 2 face(s)"));
-  EXPECT_EQ(open_face_error(dir / "notes.ttf", 0), mapped_error(dir / "notes.ttf", 0));
+  EXPECT_EQ(streamed_error(dir / "notes.ttf", 0), mapped_error(dir / "notes.ttf", 0));
   EXPECT_THAT(mapped_error(dir / "notes.ttf", 0), HasSubstr("cannot be read as a font ("));
 }

@@ -15,14 +15,17 @@
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_recode.h"
 #include "jpeg/thumbnail.h"
+#include "jpeg/xmp_packet.h"
 #include "page/preview_page.h"
 #include "sample_pictures.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 namespace sp = sample_pictures;
 using gfp::HuffmanTables;
 using gfp::Rgb;
 using gfp::RgbImage;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -79,13 +82,13 @@ RgbImage sparse_shapes(int w, int h, unsigned seed) {
 
 std::vector<Picture> byte_identity_cases() {
   std::vector<Picture> cases = {
-      {"real page, TrueType", [] { return gfp::draw_page(sp::LATIN_FONT); }},
-      {"real page, CFF", [] { return gfp::draw_page(sp::CFF_FONT); }},
-      {"real page, CJK collection", [] { return gfp::draw_page(sp::CJK_FONT); }},
-      {"Latin page", [] { return sp::text_page(sp::LATIN_FONT); }},
-      {"serif page", [] { return sp::text_page(sp::SERIF_FONT); }},
-      {"CFF page", [] { return sp::text_page(sp::CFF_FONT); }},
-      {"CJK page", [] { return sp::text_page(sp::CJK_FONT); }},
+      {"real page, TrueType", [] { return gfp::draw_page(test_support::DEJAVU_SANS); }},
+      {"real page, CFF", [] { return gfp::draw_page(test_support::FREE_SERIF_OTF); }},
+      {"real page, CJK collection", [] { return gfp::draw_page(test_support::NOTO_CJK); }},
+      {"Latin page", [] { return sp::text_page(test_support::DEJAVU_SANS); }},
+      {"serif page", [] { return sp::text_page(test_support::DEJAVU_SERIF); }},
+      {"CFF page", [] { return sp::text_page(test_support::FREE_SERIF_OTF); }},
+      {"CJK page", [] { return sp::text_page(test_support::NOTO_CJK); }},
       {"blank page",
        [] {
          return filled(800, 720, {255, 255, 255});
@@ -201,7 +204,7 @@ TEST(encode_jpeg, default_is_the_optimal_path) {
 }
 
 TEST(encode_jpeg, page_file_is_baseline_4_4_4_at_quality_95_with_own_tables) {
-  const RgbImage page = sp::text_page(sp::LATIN_FONT);
+  const RgbImage page = sp::text_page(test_support::DEJAVU_SANS);
   for (HuffmanTables tables : {HuffmanTables::optimal, HuffmanTables::libjpeg_optimize}) {
     SCOPED_TRACE(static_cast<int>(tables));
     const std::vector<unsigned char> jpg = gfp::encode_jpeg(page, tables);
@@ -254,8 +257,8 @@ TEST(encode_jpeg, pages_decode_close_to_the_canvas_and_equal_to_the_reference) {
     RgbImage image;
     double max_mean_error;
   };
-  const Case cases[] = {{"Latin page", sp::text_page(sp::LATIN_FONT), 1.0},
-                        {"CJK page", sp::text_page(sp::CJK_FONT), 1.5},
+  const Case cases[] = {{"Latin page", sp::text_page(test_support::DEJAVU_SANS), 1.0},
+                        {"CJK page", sp::text_page(test_support::NOTO_CJK), 1.5},
                         {"gradient", gradient(123, 77), 1.0},
                         {"odd-sized blank", filled(13, 5, {255, 255, 255}), 0.0}};
   for (const Case& c : cases) {
@@ -272,22 +275,57 @@ TEST(encode_jpeg, pages_decode_close_to_the_canvas_and_equal_to_the_reference) {
   }
 }
 
+TEST(encode_jpeg, metadata_is_one_segment_after_jfif_and_changes_nothing_else) {
+  const std::string packet =
+      "<?xpacket begin=\"\xEF\xBB\xBF\"?>楷体 \xFF\xD9\xFF\xDA<?xpacket end=\"w\"?>";
+  const std::string most(gfp::MAX_XMP_PACKET, 'x');
+  for (const Picture& p :
+       {Picture{"real page", [] { return gfp::draw_page(test_support::NOTO_CJK); }},
+        Picture{"noise", [] { return sp::noise(37, 21, 4); }}}) {
+    const RgbImage image = p.make();
+    const std::vector<unsigned char> plain = gfp::encode_jpeg(image);
+    for (const std::string& xmp : {packet, most}) {
+      SCOPED_TRACE(p.label + ", packet of " + std::to_string(xmp.size()) + " bytes");
+      const std::vector<unsigned char> jpg = gfp::encode_jpeg(image, HuffmanTables::optimal, xmp);
+      EXPECT_TRUE(jpg == gfp::encode_jpeg(image, HuffmanTables::libjpeg_optimize, xmp));
+      // Re-optimising the tables finds nothing to change.
+      EXPECT_TRUE(gfp::recode_with_optimal_tables(jpg) == jpg);
+
+      // SOI, the 18-byte JFIF segment, then the APP1 segment: the identifier and the packet.
+      ASSERT_GT(jpg.size(), 24 + gfp::XMP_APP1_ID.size() + xmp.size());
+      ASSERT_EQ(jpg[2], 0xFF);
+      ASSERT_EQ(jpg[3], 0xE0);
+      const std::size_t app1 = 4 + (jpg[4] << 8 | jpg[5]);
+      ASSERT_EQ(jpg[app1], 0xFF);
+      ASSERT_EQ(jpg[app1 + 1], 0xE1);
+      const std::size_t length = jpg[app1 + 2] << 8 | jpg[app1 + 3];
+      EXPECT_EQ(length, 2 + gfp::XMP_APP1_ID.size() + xmp.size());
+      const std::string payload(jpg.begin() + static_cast<long>(app1 + 4),
+                                jpg.begin() + static_cast<long>(app1 + 2 + length));
+      EXPECT_EQ(payload, std::string(gfp::XMP_APP1_ID) + xmp);
+      // Without that segment the file is the one written without metadata.
+      std::vector<unsigned char> stripped(jpg.begin(), jpg.begin() + static_cast<long>(app1));
+      stripped.insert(stripped.end(), jpg.begin() + static_cast<long>(app1 + 2 + length),
+                      jpg.end());
+      EXPECT_TRUE(stripped == plain);
+    }
+  }
+  EXPECT_THROW(gfp::encode_jpeg(sp::noise(8, 8, 1), HuffmanTables::optimal, most + 'x'),
+               gfp::PreviewError);
+}
+
 TEST(encode_jpeg, empty_picture_fails_with_a_message) {
   for (HuffmanTables tables :
        {HuffmanTables::optimal, HuffmanTables::libjpeg_optimize, HuffmanTables::standard}) {
-    try {
-      gfp::encode_jpeg(RgbImage(), tables);
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot encode JPEG"), std::string::npos);
-    }
+    EXPECT_THROW_MSG(gfp::encode_jpeg(RgbImage(), tables), gfp::PreviewError,
+                     HasSubstr("cannot encode JPEG"));
   }
 }
 
 TEST(recode_with_optimal_tables, any_tables_in_give_the_optimised_file) {
   // The writer feeds the recoder scans coded with the symbols themselves; a scan with the
   // standard's tables takes the general decoding path and must come out the same.
-  for (const Picture& p : {Picture{"page", [] { return sp::text_page(sp::CJK_FONT); }},
+  for (const Picture& p : {Picture{"page", [] { return sp::text_page(test_support::NOTO_CJK); }},
                            Picture{"noise", [] { return sp::noise(129, 65, 7); }},
                            Picture{"blank", [] {
                                      return filled(40, 40, {255, 255, 255});
@@ -327,12 +365,8 @@ TEST(recode_with_optimal_tables, broken_input_fails_with_a_message) {
         }
       }
     }
-    try {
-      gfp::recode_with_optimal_tables(bytes);
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      EXPECT_NE(std::string(e.what()).find("cannot optimise JPEG tables"), std::string::npos);
-    }
+    EXPECT_THROW_MSG(gfp::recode_with_optimal_tables(bytes), gfp::PreviewError,
+                     HasSubstr("cannot optimise JPEG tables"));
   }
 }
 
@@ -388,12 +422,8 @@ TEST(recode_with_optimal_tables, symbol_coded_scans_are_checked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    try {
-      gfp::recode_with_optimal_tables(symbol_coded_file(c.bits));
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.want), std::string::npos) << e.what();
-    }
+    EXPECT_THROW_MSG(gfp::recode_with_optimal_tables(symbol_coded_file(c.bits)), gfp::PreviewError,
+                     HasSubstr(c.want));
   }
 }
 

@@ -1,45 +1,24 @@
 #include "jpeg/thumbnail.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "generate_font_previews.h"
 #include "jpeg/jpeg_writer.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
 using gfp::Rgb;
 using gfp::RgbImage;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("velmora_thumb_" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& p, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
 
 // Vertical stripes one pixel wide, alternately black and white.
 RgbImage stripes(int w, int h) {
@@ -116,29 +95,30 @@ TEST(scale_lanczos, known_values_for_simple_patterns) {
 }
 
 TEST(make_thumbnail, page_becomes_320_by_288_and_small_pictures_keep_their_size) {
-  TempDir dir;
+  const test_support::TempFolder dir("thumbnail");
   RgbImage page(800, 720, {200, 30, 90});
-  write_file(dir.path() / "页面.JPG", gfp::encode_jpeg(page));
-  const RgbImage thumb = gfp::make_thumbnail(dir.path() / "页面.JPG");
+  test_support::write_bytes(dir / "页面.JPG", gfp::encode_jpeg(page));
+  const RgbImage thumb = gfp::make_thumbnail(dir / "页面.JPG");
   ASSERT_EQ(thumb.width, 320);
   ASSERT_EQ(thumb.height, 288);
   const Rgb centre = thumb.at(160, 144);
-  const RgbImage decoded = gfp::decode_jpeg_file(dir.path() / "页面.JPG");
+  const RgbImage decoded = gfp::decode_jpeg_file(dir / "页面.JPG");
   EXPECT_EQ(centre, decoded.at(400, 360));
 
-  write_file(dir.path() / "small.jpg", gfp::encode_jpeg(RgbImage(100, 40, {1, 2, 3})));
-  const RgbImage small = gfp::make_thumbnail(dir.path() / "small.jpg");
+  test_support::write_bytes(dir / "small.jpg", gfp::encode_jpeg(RgbImage(100, 40, {1, 2, 3})));
+  const RgbImage small = gfp::make_thumbnail(dir / "small.jpg");
   EXPECT_EQ(small.width, 100);
   EXPECT_EQ(small.height, 40);
 }
 
 TEST(decode_jpeg_file, broken_or_missing_files_fail_with_a_message) {
-  TempDir dir;
+  const test_support::TempFolder dir("thumbnail");
   const std::vector<unsigned char> good = gfp::encode_jpeg(RgbImage(64, 64, {9, 9, 9}));
-  write_file(dir.path() / "truncated.jpg",
-             std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
-  write_file(dir.path() / "text.jpg", {'h', 'e', 'l', 'l', 'o'});
-  write_file(dir.path() / "empty.jpg", {});
+  test_support::write_bytes(
+      dir / "truncated.jpg",
+      std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2));
+  test_support::write_bytes(dir / "text.jpg", "hello");
+  test_support::write_bytes(dir / "empty.jpg", "");
   struct Case {
     const char* file;
     const char* want;
@@ -149,13 +129,7 @@ TEST(decode_jpeg_file, broken_or_missing_files_fail_with_a_message) {
                         {"empty.jpg", "cannot decode JPEG"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    try {
-      gfp::make_thumbnail(dir.path() / c.file);
-      ADD_FAILURE() << "no failure";
-    } catch (const gfp::PreviewError& e) {
-      const std::string what = e.what();
-      EXPECT_NE(what.find(c.want), std::string::npos) << what;
-      EXPECT_NE(what.find(c.file), std::string::npos) << what;
-    }
+    EXPECT_THROW_MSG(gfp::make_thumbnail(dir / c.file), gfp::PreviewError,
+                     AllOf(HasSubstr(c.want), HasSubstr(c.file)));
   }
 }

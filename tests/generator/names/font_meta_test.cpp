@@ -17,6 +17,7 @@
 #include "names/legacy_codecs.h"
 #include "sfnt_writer.h"
 #include "test_platform.h"
+#include "test_support.h"
 #include "text/text_util.h"
 
 namespace gfp = generate_font_previews;
@@ -320,36 +321,21 @@ TEST(version_label, prefixes_version_unless_present_in_any_case) {
 
 class font_meta_files : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        test_fonts::fresh_temp_dir(testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
-  void TearDown() override { gfp::fs::remove_all(dir_); }
-
   gfp::fs::path with_names(const std::string& file, const std::vector<NameRecord>& records) {
     const gfp::fs::path path = dir_ / file;
     test_fonts::write_sfnt(path, test_fonts::dejavu_with_names(records));
     return path;
   }
 
-  std::string failure(const gfp::fs::path& path, int index = 0) {
-    try {
-      gfp::read_font_meta(path, index);
-    } catch (const gfp::PreviewError& e) {
-      return e.what();
-    }
-    return "no failure";
-  }
-
-  gfp::fs::path dir_;
+  const test_support::TempFolder dir_{"font_meta"};
 };
 
 TEST_F(font_meta_files, reads_installed_truetype_and_cff_fonts) {
-  const gfp::FontMeta dejavu = gfp::read_font_meta(test_fonts::DEJAVU_SANS);
+  const gfp::FontMeta dejavu = gfp::read_font_meta(test_support::DEJAVU_SANS);
   EXPECT_EQ(dejavu.display_name, "DejaVu Sans");
   EXPECT_THAT(dejavu.version_text, testing::StartsWith("Version 2."));
   EXPECT_EQ(dejavu.outlines, "TrueType Outlines");
-  const gfp::FontMeta free_sans = gfp::read_font_meta(test_fonts::FREE_SANS_OTF);
+  const gfp::FontMeta free_sans = gfp::read_font_meta(test_support::FREE_SANS_OTF);
   EXPECT_EQ(free_sans.display_name, "FreeSans");
   EXPECT_EQ(free_sans.outlines, "PostScript Outlines");
 }
@@ -405,13 +391,13 @@ TEST_F(font_meta_files, keeps_stored_order_of_records) {
 }
 
 TEST_F(font_meta_files, outline_kind_comes_from_the_table_directory_alone) {
-  test_fonts::SfntTables cff2 = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables cff2 = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   cff2.set_table("CFF2", {0, 0, 0, 0});
   test_fonts::write_sfnt(dir_ / "cff2.ttf", cff2);
   EXPECT_EQ(gfp::read_font_meta(dir_ / "cff2.ttf").outlines, "PostScript Outlines");
 
   // Only the directory counts: a CFF table that is pure garbage still names the outlines.
-  test_fonts::SfntTables junk_cff = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables junk_cff = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   junk_cff.set_table("CFF ", {1, 2, 3});
   test_fonts::write_sfnt(dir_ / "junk_cff.ttf", junk_cff);
   EXPECT_EQ(gfp::read_font_meta(dir_ / "junk_cff.ttf").outlines, "PostScript Outlines");
@@ -429,16 +415,18 @@ TEST_F(font_meta_files, names_need_no_other_table) {
 }
 
 TEST_F(font_meta_files, reads_woff_packed_fonts) {
-  test_fonts::write_bytes(dir_ / "sans.ttf",
-                          test_fonts::woff_bytes(test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)));
+  test_fonts::write_bytes(
+      dir_ / "sans.ttf",
+      test_fonts::woff_bytes(test_fonts::read_sfnt(test_support::FREE_SANS_OTF)));
   const gfp::FontMeta meta = gfp::read_font_meta(dir_ / "sans.ttf");
   EXPECT_EQ(meta.display_name, "FreeSans");
   EXPECT_EQ(meta.outlines, "PostScript Outlines");
 
-  test_fonts::SfntTables no_name = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables no_name = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   no_name.drop_table("name");
   test_fonts::write_bytes(dir_ / "no_name.ttf", test_fonts::woff_bytes(no_name));
-  EXPECT_EQ(failure(dir_ / "no_name.ttf"), "the font has no naming table (name)");
+  EXPECT_THROW_MSG(gfp::read_font_meta(dir_ / "no_name.ttf"), gfp::PreviewError,
+                   "the font has no naming table (name)");
 }
 
 TEST(parse_name_table, drops_records_whose_text_lies_outside_the_storage) {
@@ -457,41 +445,42 @@ TEST(parse_name_table, drops_records_whose_text_lies_outside_the_storage) {
 TEST_F(font_meta_files, reads_the_asked_face_of_a_collection) {
   const test_fonts::SfntTables faces[] = {
       test_fonts::dejavu_with_names(std::vector{windows(0x409, 4, u"First Face")}),
-      test_fonts::read_sfnt(test_fonts::FREE_SANS_OTF)};
+      test_fonts::read_sfnt(test_support::FREE_SANS_OTF)};
   test_fonts::write_collection(dir_ / "pair.ttc", faces);
   EXPECT_EQ(gfp::read_font_meta(dir_ / "pair.ttc").display_name, "First Face");
   const gfp::FontMeta second = gfp::read_font_meta(dir_ / "pair.ttc", 1);
   EXPECT_EQ(second.display_name, "FreeSans");
   EXPECT_EQ(second.outlines, "PostScript Outlines");
-  EXPECT_THAT(failure(dir_ / "pair.ttc", 2), HasSubstr("face index 2 is outside"));
-  EXPECT_THAT(failure(dir_ / "pair.ttc", -1),
-              HasSubstr("face index -1 is outside the font's 2 face(s)"));
+  EXPECT_THROW_MSG(gfp::read_font_meta(dir_ / "pair.ttc", 2), gfp::PreviewError,
+                   HasSubstr("face index 2 is outside"));
+  EXPECT_THROW_MSG(gfp::read_font_meta(dir_ / "pair.ttc", -1), gfp::PreviewError,
+                   HasSubstr("face index -1 is outside the font's 2 face(s)"));
 }
 
 TEST_F(font_meta_files, single_face_file_ignores_the_index) {
-  EXPECT_EQ(gfp::read_font_meta(test_fonts::DEJAVU_SANS, 3).display_name, "DejaVu Sans");
+  EXPECT_EQ(gfp::read_font_meta(test_support::DEJAVU_SANS, 3).display_name, "DejaVu Sans");
 }
 
 TEST_F(font_meta_files, failures_carry_readable_messages) {
   std::ofstream(dir_ / "readme.ttf") << "Just some words, no font here.\n";
-  test_fonts::SfntTables no_name = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables no_name = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   no_name.drop_table("name");
   test_fonts::write_sfnt(dir_ / "no_name.ttf", no_name);
-  test_fonts::SfntTables tiny_name = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables tiny_name = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   tiny_name.set_table("name", {0, 0, 0});
   test_fonts::write_sfnt(dir_ / "tiny_name.ttf", tiny_name);
-  test_fonts::SfntTables cut_name = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables cut_name = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   test_fonts::Bytes cut = cut_name.tables.at("name");
   cut.resize(6 + 12 * 2);  // the header promises far more records than remain
   cut_name.set_table("name", cut);
   test_fonts::write_sfnt(dir_ / "cut_name.ttf", cut_name);
 
   test_fonts::Bytes cut_directory =
-      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_fonts::DEJAVU_SANS));
+      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_support::DEJAVU_SANS));
   cut_directory.resize(40);
   test_fonts::write_bytes(dir_ / "cut_directory.ttf", cut_directory);
   test_fonts::Bytes name_past_end =
-      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_fonts::DEJAVU_SANS));
+      test_fonts::sfnt_bytes(test_fonts::read_sfnt(test_support::DEJAVU_SANS));
   for (std::size_t entry = 12; entry < 12 + 16 * 30; entry += 16) {
     if (std::string(name_past_end.begin() + entry, name_past_end.begin() + entry + 4) == "name") {
       name_past_end[entry + 12] = 0x7F;  // length far beyond the file
@@ -515,14 +504,14 @@ TEST_F(font_meta_files, failures_carry_readable_messages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    EXPECT_THAT(failure(dir_ / c.file), HasSubstr(c.want));
+    EXPECT_THROW_MSG(gfp::read_font_meta(dir_ / c.file), gfp::PreviewError, HasSubstr(c.want));
   }
 }
 
 // Every installed font must give either its three texts or a readable failure, and never
 // anything worse; the tally shows what a real collection of fonts looks like.
 TEST(read_font_meta, reads_every_installed_font) {
-  const gfp::fs::path root = "/usr/share/fonts";
+  const gfp::fs::path& root = test_support::SYSTEM_FONTS;
   if (!gfp::fs::is_directory(root)) GTEST_SKIP() << "no system font folder";
   int fonts = 0;
   std::vector<std::string> failures;
@@ -549,7 +538,7 @@ TEST(read_font_meta, reads_every_installed_font) {
 // FreeType reads the same naming tables its own way; on real fonts both must list the same
 // records in the same order (FreeType leaves out empty ones).
 TEST(name_records, agree_with_freetype_on_every_installed_face) {
-  const gfp::fs::path root = "/usr/share/fonts";
+  const gfp::fs::path& root = test_support::SYSTEM_FONTS;
   if (!gfp::fs::is_directory(root)) GTEST_SKIP() << "no system font folder";
   const gfp::FtLibrary library = gfp::new_ft_library();
   int faces = 0;

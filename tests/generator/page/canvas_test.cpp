@@ -9,6 +9,7 @@
 
 #include "page/preview_page.h"
 #include "sfnt_writer.h"
+#include "test_support.h"
 
 namespace generate_font_previews {
 namespace {
@@ -70,7 +71,7 @@ TEST(canvas, coverage_blends_the_colour_over_the_picture) {
 class canvas_text : public ::testing::Test {
  protected:
   FtLibrary library = new_ft_library();
-  Font font = load_preview_font(library.get(), test_fonts::DEJAVU_SANS, 40);
+  Font font = load_preview_font(library.get(), test_support::DEJAVU_SANS, 40);
 };
 
 TEST_F(canvas_text, ink_box_of_text_without_ink_lies_on_the_baseline) {
@@ -177,24 +178,22 @@ TEST_F(canvas_text, glyphs_beyond_the_render_limit_are_measured_alike_but_not_dr
 
 TEST(canvas_limits, a_glyph_too_large_to_draw_fails_the_text_with_a_message) {
   // DejaVu Sans with an em of 16 units instead of 2048: each glyph is 128 times its size.
-  test_fonts::SfntTables tables = test_fonts::read_sfnt(test_fonts::DEJAVU_SANS);
+  test_fonts::SfntTables tables = test_fonts::read_sfnt(test_support::DEJAVU_SANS);
   test_fonts::Bytes head = tables.tables.at("head");
   head[18] = 0, head[19] = 16;
   tables.set_table("head", head);
-  const fs::path path = test_fonts::fresh_temp_dir("huge_glyphs") / "huge.ttf";
+  const test_support::TempFolder dir("huge_glyphs");
+  const fs::path path = dir / "huge.ttf";
   test_fonts::write_sfnt(path, tables);
 
   const FtLibrary library = new_ft_library();
   const Font font = load_preview_font(library.get(), path, 96);
-  try {
-    layout_text(font, "W");
-    FAIL() << "a glyph of about 12000 x 9000 pixels was drawn";
-  } catch (const PreviewError& e) {
-    // In pieces rather than a regular expression: GoogleTest's own on Windows has no classes.
-    EXPECT_THAT(e.what(), ::testing::AllOf(::testing::HasSubstr("huge.ttf: glyph "),
-                                           ::testing::HasSubstr(" is too large to draw at 96 px ("),
-                                           ::testing::EndsWith(" pixels)")));
-  }
+  // A glyph of about 12000 x 9000 pixels. In pieces rather than a regular expression:
+  // GoogleTest's own on Windows has no classes.
+  EXPECT_THROW_MSG(layout_text(font, "W"), PreviewError,
+                   ::testing::AllOf(::testing::HasSubstr("huge.ttf: glyph "),
+                                    ::testing::HasSubstr(" is too large to draw at 96 px ("),
+                                    ::testing::EndsWith(" pixels)")));
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "platform/thread_clock.h"
 #include FT_OUTLINE_H
 
+#include "face_fonts.h"
 #include "generate_font_previews.h"
 #include "small_fonts.h"
+#include "test_support.h"
 
 namespace generate_font_previews {
 namespace {
@@ -64,6 +66,13 @@ std::vector<Hostile> hostile_fonts() {
          test_fonts::write_sfnt(p, test_fonts::cff_font(charstrings, {{{0x20, 0x10FFFF, 1}}}));
        },
        "glyph 1 at 21 px (2000 outline points over 1259 x 1259 pixels) is too complex to draw"},
+      {"many-layers.ttf",
+       [](const fs::path& p) {
+         // Each character a colour glyph of thousands of layers, each cheap alone.
+         test_fonts::write_sfnt(p, test_fonts::layered_font(
+                                       test_fonts::simple_glyph(test_fonts::star(12, 3000)), 5000));
+       },
+       "takes the page past the drawing work it may do"},
       {"far-cmap.ttf",
        [](const fs::path& p) { test_fonts::write_far_cmap_font(p, std::uint64_t{200} << 20); },
        "the font's tables come to 200 MB, more than the 32 MB a page may hold (its cmap table "
@@ -79,27 +88,22 @@ std::vector<Hostile> hostile_fonts() {
 }
 
 TEST(page_budget, hostile_fonts_fail_saying_what_was_too_large_and_leave_no_file) {
-  const fs::path dir = test_fonts::fresh_temp_dir("hostile-pages");
+  const test_support::TempFolder dir("hostile-pages");
   for (const Hostile& h : hostile_fonts()) {
     SCOPED_TRACE(h.file);
     h.write(dir / h.file);
     const fs::path jpg = dir / "out" / (std::string(h.file) + ".JPG");
-    try {
-      render_preview(dir / h.file, jpg);
-      ADD_FAILURE() << "the page was drawn";
-    } catch (const PreviewError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(h.want));
-    }
+    EXPECT_THROW_MSG(render_preview(dir / h.file, jpg), PreviewError, HasSubstr(h.want));
     EXPECT_FALSE(fs::exists(jpg.parent_path()));
   }
 }
 
 TEST(page_budget, a_batch_counts_hostile_fonts_as_failures_and_draws_the_rest) {
-  const fs::path dir = test_fonts::fresh_temp_dir("hostile-batch");
+  const test_support::TempFolder dir("hostile-batch");
   const fs::path in = dir / "in";
   fs::create_directories(in);
   for (const Hostile& h : hostile_fonts()) h.write(in / h.file);
-  fs::copy_file(test_fonts::DEJAVU_SANS, in / "zz-real.ttf");
+  fs::copy_file(test_support::DEJAVU_SANS, in / "zz-real.ttf");
   std::map<std::string, FontResult> results;
   RunOptions three_jobs;
   three_jobs.jobs = 3;
@@ -114,7 +118,7 @@ TEST(page_budget, a_batch_counts_hostile_fonts_as_failures_and_draws_the_rest) {
     EXPECT_THAT(results[h.file].message, HasSubstr(h.want));
   }
   EXPECT_EQ(counts.ok, 1u);
-  EXPECT_EQ(counts.failed, 5u);
+  EXPECT_EQ(counts.failed, hostile_fonts().size());
   EXPECT_TRUE(fs::exists(dir / "out" / "zz-real.JPG"));
 }
 
@@ -133,12 +137,8 @@ TEST(page_budget, name_tables_that_repeat_long_texts_are_refused) {
     for (int v : {3, 1, 0x409, 4, TEXT, 0}) put16(v);
   }
   table.resize(table.size() + TEXT, 'x');
-  try {
-    parse_name_table(table);
-    ADD_FAILURE() << "the table was read";
-  } catch (const PreviewError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("records hold more than 16 MB of text"));
-  }
+  EXPECT_THROW_MSG(parse_name_table(table), PreviewError,
+                   HasSubstr("records hold more than 16 MB of text"));
 }
 
 TEST(page_budget, freetype_memory_is_counted_and_refused_past_the_bound) {

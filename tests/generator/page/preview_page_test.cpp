@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,60 +13,31 @@
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
 #include "test_platform.h"
+#include "test_support.h"
 
 namespace generate_font_previews {
 namespace {
 
 using test_fonts::Bytes;
-using test_fonts::DEJAVU_SANS;
-using test_fonts::fresh_temp_dir;
+using test_support::DEJAVU_SANS;
+using test_support::NOTO_CJK;
+using test_support::read_bytes;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
+using test_support::thrown_text;
+using test_support::write_bytes;
 using ::testing::AllOf;
 using ::testing::Ge;
 using ::testing::Le;
+using ::testing::StartsWith;
 
-const fs::path NOTO_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 const FontMeta META{"Test Sans", "Version 1.0", "TrueType"};
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(name, value.c_str());
-  }
-  ~ScopedEnv() { set(name_, old_ ? old_->c_str() : nullptr); }
-
- private:
-  static void set(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");  // an empty value removes the variable
-#else
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-#endif
-  }
-
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A fontconfig configuration that knows no font at all.
 fs::path empty_fontconfig(const fs::path& dir) {
   const fs::path file = dir / "fonts.conf";
   std::ofstream(file) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
   return file;
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::uint16_t get_u16(const Bytes& b, std::size_t at) {
@@ -343,8 +312,8 @@ TEST(waterfall, ordinary_face_draws_all_seven_sizes_each_beside_its_label) {
 }
 
 TEST(waterfall, face_without_ink_steps_by_the_minimum_depth_and_gap) {
-  const fs::path dir = fresh_temp_dir("no_ink");
-  PageFonts fonts(font_without_ink(dir));
+  const TempFolder dir("no_ink");
+  PageFonts fonts(font_without_ink(dir.path()));
   const RgbImage page = draw_page(META, fonts.ui, fonts.face);
   // Charset and sample lines are blank.
   EXPECT_TRUE(ink_bands(page, 48, 800, 113, 180).empty());
@@ -355,8 +324,8 @@ TEST(waterfall, face_without_ink_steps_by_the_minimum_depth_and_gap) {
 }
 
 TEST(waterfall, tall_face_stops_after_the_line_that_passes_the_limit) {
-  const fs::path dir = fresh_temp_dir("tall");
-  PageFonts fonts(tall_font(dir));
+  const TempFolder dir("tall");
+  PageFonts fonts(tall_font(dir.path()));
   RgbImage page(CANVAS_W, CANVAS_H, BG);
   const std::vector<WaterfallLine> lines = draw_waterfall(page, fonts.ui, fonts.face, 188);
   ASSERT_GE(lines.size(), 1u);
@@ -393,37 +362,29 @@ TEST(page, pages_drawn_on_several_threads_match_one_drawn_alone) {
 
 // --- The system UI font --------------------------------------------------------------------
 
-std::string failure_of(auto&& action) {
-  try {
-    action();
-  } catch (const PreviewError& e) {
-    return e.what();
-  }
-  return "(no failure)";
-}
-
 TEST(ui_font, no_font_anywhere_is_reported_as_none) {
 #ifdef _WIN32
   GTEST_SKIP() << "fontconfig is not built for Windows; windows_fonts tests the candidates there";
 #endif
-  const fs::path dir = fresh_temp_dir("ui_none");
-  write_text(dir / "blank.conf", "");
+  const TempFolder dir("ui_none");
+  write_bytes(dir / "blank.conf", "");
   const FtLibrary library = new_ft_library();
   // A configuration without fonts, an empty file and a missing one: none falls back to the
   // system's font folders.
-  for (const fs::path& file : {empty_fontconfig(dir), dir / "blank.conf", dir / "missing.conf"}) {
+  for (const fs::path& file :
+       {empty_fontconfig(dir.path()), dir / "blank.conf", dir / "missing.conf"}) {
     SCOPED_TRACE(file.string());
-    const ScopedEnv config("FONTCONFIG_FILE", file.string());
-    EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }), "找不到系统界面字体: None");
+    const ScopedEnv config("FONTCONFIG_FILE", file);
+    EXPECT_THROW_MSG(load_ui_font(library.get(), 12), PreviewError, "找不到系统界面字体: None");
   }
 
   // The configuration is looked up again once FONTCONFIG_FILE names another one.
   fs::create_directories(dir / "fonts");
   fs::copy_file(DEJAVU_SANS, dir / "fonts" / "only.ttf");
-  write_text(dir / "one-font.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
-                                        (dir / "fonts").string() + "</dir><cachedir>" +
-                                        (dir / "cache").string() + "</cachedir></fontconfig>\n");
-  const ScopedEnv config("FONTCONFIG_FILE", (dir / "one-font.conf").string());
+  write_bytes(dir / "one-font.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
+                                         (dir / "fonts").string() + "</dir><cachedir>" +
+                                         (dir / "cache").string() + "</cachedir></fontconfig>\n");
+  const ScopedEnv config("FONTCONFIG_FILE", dir / "one-font.conf");
   EXPECT_EQ(load_ui_font(library.get(), 12).path(), dir / "fonts" / "only.ttf");
 }
 
@@ -431,22 +392,19 @@ TEST(ui_font, no_font_anywhere_is_reported_as_none) {
 // Off Windows the candidates are plain relative names, so a test can put files there.
 class ui_font_candidates : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fresh_temp_dir("ui_candidates");
-    old_cwd = fs::current_path();
-    fs::current_path(dir);
-  }
+  void SetUp() override { fs::current_path(dir.path()); }
   void TearDown() override { fs::current_path(old_cwd); }
-  fs::path dir, old_cwd;
+  const TempFolder dir{"ui_candidates"};
+  const fs::path old_cwd = fs::current_path();
   FtLibrary library = new_ft_library();
 };
 
 TEST_F(ui_font_candidates, first_loadable_candidate_wins_and_load_errors_are_reported) {
-  write_text(std::string(UI_FONT_CANDIDATES[0]), "not a font");
-  const ScopedEnv config("FONTCONFIG_FILE", empty_fontconfig(dir).string());
-  const std::string broken =
-      failure_of([&] { open_face(library.get(), std::string(UI_FONT_CANDIDATES[0]), 0); });
-  EXPECT_EQ(failure_of([&] { load_ui_font(library.get(), 12); }), "找不到系统界面字体: " + broken);
+  write_bytes(std::string(UI_FONT_CANDIDATES[0]), "not a font");
+  const ScopedEnv config("FONTCONFIG_FILE", empty_fontconfig(dir.path()));
+  const std::string broken = thrown_text<PreviewError>(
+      [&] { open_face(library.get(), std::string(UI_FONT_CANDIDATES[0]), 0); });
+  EXPECT_THROW_MSG(load_ui_font(library.get(), 12), PreviewError, "找不到系统界面字体: " + broken);
 
   fs::copy_file(DEJAVU_SANS, std::string(UI_FONT_CANDIDATES[4]));
   Font font = load_ui_font(library.get(), 12);
@@ -458,7 +416,7 @@ TEST_F(ui_font_candidates, first_loadable_candidate_wins_and_load_errors_are_rep
 }
 
 TEST_F(ui_font_candidates, fontconfig_stands_in_for_missing_windows_fonts) {
-  write_text(std::string(UI_FONT_CANDIDATES[1]), "not a font");
+  write_bytes(std::string(UI_FONT_CANDIDATES[1]), "not a font");
   const Font font = load_ui_font(library.get(), 12);
   EXPECT_NE(font.file_text().find('/'), std::string::npos) << font.file_text();
   EXPECT_EQ(font.size_px(), 12);
@@ -470,7 +428,7 @@ TEST_F(ui_font_candidates, fontconfig_stands_in_for_missing_windows_fonts) {
 // --- Writing the picture -------------------------------------------------------------------
 
 bool is_jpeg(const fs::path& path) {
-  const std::string bytes = read_all(path);
+  const std::string bytes = read_bytes(path);
   return bytes.size() > 4 && bytes.compare(0, 2, "\xFF\xD8") == 0 &&
          bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
 }
@@ -491,7 +449,7 @@ TEST(temporary_path, replaces_the_last_extension) {
 }
 
 TEST(render_preview, writes_through_a_temporary_file_with_chinese_names) {
-  const fs::path dir = fresh_temp_dir("render_ok");
+  const TempFolder dir("render_ok");
   fs::create_directories(dir / "字体");
   const fs::path font = dir / "字体" / "楷体 常规.ttf";
   fs::copy_file(DEJAVU_SANS, font);
@@ -503,8 +461,8 @@ TEST(render_preview, writes_through_a_temporary_file_with_chinese_names) {
   EXPECT_FALSE(fs::exists(tmp));
 
   // Again, over the picture and over a temporary file an interrupted run left.
-  write_text(tmp, "left over");
-  write_text(out, "old picture");
+  write_bytes(tmp, "left over");
+  write_bytes(out, "old picture");
   render_preview(font, out);
   EXPECT_TRUE(is_jpeg(out));
   EXPECT_FALSE(fs::exists(tmp));
@@ -512,16 +470,17 @@ TEST(render_preview, writes_through_a_temporary_file_with_chinese_names) {
 }
 
 TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
-  const fs::path dir = fresh_temp_dir("render_fail");
+  const TempFolder dir("render_fail");
   const fs::path font = dir / "font.ttf";
   fs::copy_file(DEJAVU_SANS, font);
-  write_text(dir / "not-a-font.ttf", "plain text, no tables");
-  write_text(dir / "blocker", "a file where a folder should be");
+  write_bytes(dir / "not-a-font.ttf", "plain text, no tables");
+  write_bytes(dir / "blocker", "a file where a folder should be");
   fs::create_directories(dir / "taken" / "A.JPG");
   fs::create_directories(dir / "tmp-folder" / "A.tmp.jpg");
 
-  const std::string not_a_font = failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
-  ASSERT_NE(not_a_font, "(no failure)");
+  const std::string not_a_font =
+      thrown_text<PreviewError>([&] { read_font_meta(dir / "not-a-font.ttf"); });
+  ASSERT_FALSE(not_a_font.empty());
 
   struct Case {
     const char* label;
@@ -550,8 +509,7 @@ TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string message = failure_of([&] { render_preview(c.font, c.out); });
-    EXPECT_EQ(message.substr(0, c.message_start.size()), c.message_start) << message;
+    EXPECT_THROW_MSG(render_preview(c.font, c.out), PreviewError, StartsWith(c.message_start));
     EXPECT_FALSE(fs::is_regular_file(c.out));
     EXPECT_EQ(fs::exists(temporary_path(c.out)), c.temporary_left);
   }
@@ -559,15 +517,16 @@ TEST(render_preview, failures_name_their_cause_and_leave_no_picture) {
 }
 
 TEST(render_preview, without_a_ui_font_a_readable_font_fails_after_its_names) {
-  const fs::path dir = fresh_temp_dir("render_no_ui");
-  write_text(dir / "not-a-font.ttf", "plain text, no tables");
-  const std::string not_a_font = failure_of([&] { read_font_meta(dir / "not-a-font.ttf"); });
+  const TempFolder dir("render_no_ui");
+  write_bytes(dir / "not-a-font.ttf", "plain text, no tables");
+  const std::string not_a_font =
+      thrown_text<PreviewError>([&] { read_font_meta(dir / "not-a-font.ttf"); });
   const test_tool::NoUiFont no_ui_font;
 
-  EXPECT_EQ(failure_of([&] { render_preview(DEJAVU_SANS, dir / "out" / "A.JPG"); }),
-            "找不到系统界面字体: None");
-  EXPECT_EQ(failure_of([&] { render_preview(dir / "not-a-font.ttf", dir / "out" / "B.JPG"); }),
-            not_a_font);
+  EXPECT_THROW_MSG(render_preview(DEJAVU_SANS, dir / "out" / "A.JPG"), PreviewError,
+                   "找不到系统界面字体: None");
+  EXPECT_THROW_MSG(render_preview(dir / "not-a-font.ttf", dir / "out" / "B.JPG"), PreviewError,
+                   not_a_font);
   EXPECT_FALSE(fs::exists(dir / "out"));
 }
 

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "fonts/ft_util.h"
-#include "sample_pictures.h"
+#include "test_support.h"
 
 namespace gfp = generate_font_previews;
-namespace sp = sample_pictures;
 
 namespace {
 
@@ -42,11 +41,12 @@ Shaped shape(hb_font_t* font, const char* utf8) {
 
 // The tables come from page memory instead of hb-ft's own copies; shaping must not notice.
 TEST(shaping_font, shapes_exactly_as_hb_ft_does) {
-  const char* fonts[] = {sp::LATIN_FONT, sp::CFF_FONT, sp::CJK_FONT};
+  const std::filesystem::path fonts[] = {test_support::DEJAVU_SANS, test_support::FREE_SERIF_OTF,
+                                         test_support::NOTO_CJK};
   const char* text = "AVAWAY office ﬃ 1/2 字体名称 ǅ";
   const gfp::FtLibrary library = gfp::new_ft_library();
-  for (const char* path : fonts) {
-    SCOPED_TRACE(path);
+  for (const std::filesystem::path& path : fonts) {
+    SCOPED_TRACE(path.string());
     const gfp::FontFace face = gfp::open_face(library.get(), path, 0);
     ASSERT_NE(face.face->stream->read, nullptr);  // read through a stream, so tables are copied
     const gfp::HbFont reference(hb_ft_font_create_referenced(face.face.get()));
