@@ -161,6 +161,45 @@ TEST(run_in_order, starts_no_font_once_a_stop_is_seen_and_finishes_those_in_hand
   }
 }
 
+TEST(run_pages_in_order, starts_and_stops_picture_by_picture) {
+  constexpr int N = 20;
+  const PagesFn three_faces = [](const fs::path&) {
+    return std::vector<FacePage>{{}, {1, 0, "#1"}, {2, 0, "#2"}};
+  };
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    TempFolder folder("run-pages-stop");
+    std::atomic<bool> stop{false};
+    std::atomic<int> drawn{0};
+    std::vector<std::string> started, reported;
+    RunOptions options;
+    options.jobs = jobs;
+    options.stop_requested = [&] { return stop.load(); };
+    options.started = [&](std::size_t i, const fs::path&, const fs::path& out) {
+      started.push_back(std::to_string(i) + " " + out.filename().string());
+    };
+    run_pages_in_order(
+        numbered_fonts(folder / "in", N), folder / "in", folder / "out", true, options, three_faces,
+        [&](const fs::path& font, const FacePage& page, const fs::path&) {
+          ++drawn;
+          // The stop comes while the second picture of font 5 is drawn.
+          if (number_of(font) == 5 && page.face == 1) stop = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](std::size_t i, const fs::path&, const FacePage&, const fs::path& out,
+            const FontResult&) {
+          reported.push_back(std::to_string(i) + " " + out.filename().string());
+        });
+    // Every picture started, and no other, was drawn and reported, in order; the stop fell
+    // between the pictures of a font.
+    EXPECT_EQ(reported, started);
+    EXPECT_EQ(drawn.load(), static_cast<int>(started.size()));
+    ASSERT_GE(started.size(), 17u);
+    EXPECT_LE(started.size(), 17u + static_cast<std::size_t>(jobs));
+    EXPECT_EQ(started[16], "5 f05#1.JPG");
+  }
+}
+
 TEST(run_in_order, draws_on_threads_below_normal_priority_only_when_asked) {
   TempFolder folder("run-priority");
   const std::vector<fs::path> fonts = numbered_fonts(folder / "in", 12);
