@@ -1,7 +1,8 @@
 // How fast the catalogue page opens and scrolls with many fonts, in headless Chromium.
 //   node bench/catalog_open.mjs [runs] [fonts]     (defaults: 5 runs, 100000 fonts)
 // Needs a build with tests (build/bin/catalog_fixture makes the catalogue; VELMORA_BIN_DIR
-// points elsewhere). Each run opens the page in a fresh browser and reports, in milliseconds
+// points elsewhere; VELMORA_BIN_DIRS, several folders with ":" between them, compares their
+// pages, one run of each in turn). Each run opens the page in a fresh browser and reports, in milliseconds
 // from the start of navigation: the first frame painted with rows in it (`rows painted`), and
 // all fonts read, searchable and counted (`complete`, the page's own mark). Then it scrolls 40
 // screens, one a frame, and reports the frame intervals; then it types a 10-character text into
@@ -16,7 +17,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { Browser, chromiumMissing } from "../tests/browser/chromium.mjs";
 
 const root = dirname(dirname(fileURLToPath(import.meta.url)));
-const binDir = process.env.VELMORA_BIN_DIR || join(root, "build/bin");
+const binDirs = (process.env.VELMORA_BIN_DIRS || process.env.VELMORA_BIN_DIR || join(root, "build/bin")).split(":");
 const runs = Number(process.argv[2] || 5);
 const fonts = Number(process.argv[3] || 100000);
 const missing = chromiumMissing();
@@ -67,45 +68,67 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
+async function measure(page) {
+  const tab = await Browser.launch({ width: 1280, height: 900 });
+  try {
+    await tab.send("Page.enable");
+    await tab.send("Page.addScriptToEvaluateOnNewDocument", { source: PAINT_PROBE });
+    await tab.goto(pathToFileURL(page).href);
+    await tab.waitFor("document.documentElement.dataset.ready === '1'", 30000);
+    const m = {
+      painted: await tab.evaluate("window.__rowsPainted"),
+      complete: await tab.evaluate("performance.getEntriesByName('catalog-ready')[0].startTime"),
+      cards: await tab.evaluate("document.querySelectorAll('.card').length"),
+    };
+    const intervals = await tab.evaluate(SCROLL);
+    m.frameMedian = median(intervals);
+    m.frameWorst = Math.max(...intervals);
+    [m.firstAnswer, m.firstCount] = await tab.evaluate(WRITES("永字八法汉体书法测试"));
+    [m.nextAnswer, m.nextCount] = await tab.evaluate(WRITES("体字法书汉永八测试文"));
+    return m;
+  } finally {
+    await tab.close();
+  }
+}
+
 const work = mkdtempSync(join(tmpdir(), "velmora-catalog-open-"));
 try {
-  execFileSync(join(binDir, "catalog_fixture"), ["sample", String(fonts), work]);
-  const page = join(work, "index.html");
-  console.log(`${fonts} fonts, index.html ${(statSync(page).size / 1048576).toFixed(1)} MiB, ` +
-              `index.coverage.js ${(statSync(join(work, "index.coverage.js")).size / 1048576).toFixed(1)} MiB`);
-  const painted = [], complete = [], frameMedian = [], frameWorst = [], cards = [];
-  const firstAnswer = [], nextAnswer = [];
+  const pages = binDirs.map((binDir, k) => {
+    const folder = join(work, String(k));
+    execFileSync(join(binDir, "catalog_fixture"), ["sample", String(fonts), folder]);
+    const page = join(folder, "index.html");
+    console.log(`${binDir}: ${fonts} fonts, index.html ${(statSync(page).size / 1048576).toFixed(1)} MiB, ` +
+                `index.coverage.js ${(statSync(join(folder, "index.coverage.js")).size / 1048576).toFixed(1)} MiB`);
+    return page;
+  });
+  const results = pages.map(() => []);
   for (let r = 0; r < runs; r++) {
-    const tab = await Browser.launch({ width: 1280, height: 900 });
-    try {
-      await tab.send("Page.enable");
-      await tab.send("Page.addScriptToEvaluateOnNewDocument", { source: PAINT_PROBE });
-      await tab.goto(pathToFileURL(page).href);
-      await tab.waitFor("document.documentElement.dataset.ready === '1'", 30000);
-      painted.push(await tab.evaluate("window.__rowsPainted"));
-      complete.push(await tab.evaluate("performance.getEntriesByName('catalog-ready')[0].startTime"));
-      cards.push(await tab.evaluate("document.querySelectorAll('.card').length"));
-      const intervals = await tab.evaluate(SCROLL);
-      frameMedian.push(median(intervals));
-      frameWorst.push(Math.max(...intervals));
-      const [first, firstCount] = await tab.evaluate(WRITES("永字八法汉体书法测试"));
-      const [next, nextCount] = await tab.evaluate(WRITES("体字法书汉永八测试文"));
-      firstAnswer.push(first);
-      nextAnswer.push(next);
-      console.log(`run ${r + 1}: rows painted ${painted[r].toFixed(0)} ms, complete ` +
-                  `${complete[r].toFixed(0)} ms, ${cards[r]} cards in the page, scroll frames ` +
-                  `median ${frameMedian[r].toFixed(1)} ms, worst ${frameWorst[r].toFixed(1)} ms, ` +
-                  `text box: first answer ${first.toFixed(0)} ms (${firstCount}), next ` +
-                  `${next.toFixed(0)} ms (${nextCount})`);
-    } finally {
-      await tab.close();
+    for (let k = 0; k < pages.length; k++) {
+      const m = await measure(pages[k]);
+      results[k].push(m);
+      console.log(`run ${r + 1}${pages.length > 1 ? ", " + binDirs[k] : ""}: rows painted ` +
+                  `${m.painted.toFixed(0)} ms, complete ${m.complete.toFixed(0)} ms, ${m.cards} cards in ` +
+                  `the page, scroll frames median ${m.frameMedian.toFixed(1)} ms, worst ` +
+                  `${m.frameWorst.toFixed(1)} ms, text box: first answer ${m.firstAnswer.toFixed(0)} ms ` +
+                  `(${m.firstCount}), next ${m.nextAnswer.toFixed(0)} ms (${m.nextCount})`);
     }
   }
-  console.log(`median of ${runs}: rows painted ${median(painted).toFixed(0)} ms, complete ` +
-              `${median(complete).toFixed(0)} ms, scroll frame median ` +
-              `${median(frameMedian).toFixed(1)} ms, worst frame (median over runs) ` +
-              `${median(frameWorst).toFixed(1)} ms, text box first answer ` +
-              `${median(firstAnswer).toFixed(0)} ms, next ${median(nextAnswer).toFixed(0)} ms`);
+  results.forEach((ms, k) => {
+    const of = (key) => median(ms.map((m) => m[key]));
+    console.log(`median of ${runs}${pages.length > 1 ? ", " + binDirs[k] : ""}: rows painted ` +
+                `${of("painted").toFixed(0)} ms, complete ${of("complete").toFixed(0)} ms, scroll frame ` +
+                `median ${of("frameMedian").toFixed(1)} ms, worst frame (median over runs) ` +
+                `${of("frameWorst").toFixed(1)} ms, text box first answer ${of("firstAnswer").toFixed(0)} ms, ` +
+                `next ${of("nextAnswer").toFixed(0)} ms`);
+  });
+  if (pages.length > 1) {
+    // Each run against the run of the first build just before it.
+    for (let k = 1; k < pages.length; k++) {
+      const ratio = (key) => median(results[k].map((m, r) => m[key] / results[0][r][key])).toFixed(3);
+      console.log(`${binDirs[k]} against ${binDirs[0]}, median of the runs' ratios: rows painted ` +
+                  `${ratio("painted")}, complete ${ratio("complete")}`);
+    }
+  }
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

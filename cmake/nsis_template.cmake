@@ -31,8 +31,10 @@ set(velmora_nsis "${changed}")
 # The installer's own messages in both languages.
 velmora_nsis_replace("\"@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\\n$\\nDo you want to uninstall the old version before installing the new one?\""
                      "\"$(VELMORA_ALREADY_INSTALLED)\"")
+# A silent install (/S) whose old uninstaller fails ends with an error instead of waiting for ever
+# on a message box nobody sees.
 velmora_nsis_replace("MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\""
-                     "MessageBox MB_OK|MB_ICONSTOP \"$(VELMORA_UNINSTALL_FAILED)\"")
+                     "MessageBox MB_OK|MB_ICONSTOP \"$(VELMORA_UNINSTALL_FAILED)\" /SD IDOK")
 velmora_nsis_replace("  !insertmacro MUI_LANGUAGE \"SimpChinese\"\n"
                      "  !insertmacro MUI_LANGUAGE \"SimpChinese\"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -19,24 +20,20 @@
 #include "names/legacy_codecs.h"
 #include "platform/interrupts.h"
 #include "platform/mapped_file.h"
+#include "platform/path_rules.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {
 
 namespace {
 
-// The page, compiled in from catalog_page.html; the marks stand where the two parts of the data go.
+// The page, compiled in from catalog_page.html with its search's table (search_folding.js) in its
+// script; the marks stand where the two parts of the data go.
 constexpr unsigned char CATALOG_PAGE[] = {
 #include "catalog_page.inc"
 };
 constexpr std::string_view CATALOG_HEAD_MARK = "@CATALOG_HEAD@";
 constexpr std::string_view CATALOG_REST_MARK = "@CATALOG_REST@";
-
-// The Traditional characters the page's search reads as Simplified, from search_folding.js.
-constexpr unsigned char SEARCH_FOLDING[] = {
-#include "search_folding.inc"
-};
-constexpr std::string_view SEARCH_FOLDING_MARK = "/*@SEARCH_FOLDING@*/";
 
 // What only this program's catalogue files start with (the page's data element lies within
 // its first few kilobytes, after the style sheet).
@@ -176,6 +173,40 @@ std::string relative_url(const fs::path& rel) {
 
 namespace {
 
+// The absolute path as a file URL.
+std::string file_url(const fs::path& absolute) {
+  const std::string text = path_text(absolute);
+  const auto separator = [](char c) { return path_separators().find(c) != std::string_view::npos; };
+  if (text.size() > 2 && separator(text[0]) && separator(text[1])) {
+    // A network share, "\\server\share\…": the server is the URL's host.
+    const fs::path share = path_from_utf8(text.substr(2));
+    fs::path rest;
+    for (auto part = std::next(share.begin()); part != share.end(); ++part) rest /= *part;
+    return "file://" + relative_url(*share.begin()) + "/" + relative_url(rest);
+  }
+  // The drive letter as it is: "file:///C:/…"; "file:///home/…" where there is none.
+  const std::string drive = path_text(absolute.root_name());
+  return "file:///" + (drive.empty() ? "" : drive + "/") + relative_url(absolute.relative_path());
+}
+
+}  // namespace
+
+std::string link_from(const fs::path& folder, const fs::path& target) {
+  const std::vector<fs::path> from = path_components(folder), to = path_components(target);
+  std::size_t common = 0;
+  while (common < from.size() && common < to.size() && same_component(from[common], to[common])) {
+    ++common;
+  }
+  // Nothing shared, not even the root: another drive, or a relative path against an absolute one.
+  if (common == 0) return file_url(target);
+  fs::path rel;
+  for (std::size_t i = common; i < from.size(); ++i) rel /= "..";
+  for (std::size_t i = common; i < to.size(); ++i) rel /= to[i];
+  return relative_url(rel);
+}
+
+namespace {
+
 // A picture the catalogue may list: a font's own, or in a catalogue of every face's picture,
 // that of one face or instance.
 struct Candidate {
@@ -191,6 +222,7 @@ CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
   CatalogEntry entry;
   const fs::path picture = c.jpg.lexically_relative(catalog_root);
   entry.picture = relative_url(picture.empty() ? c.jpg.filename() : picture);
+  entry.font = link_from(catalog_root, font);
   entry.path = font_path_below(font, input_root);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(font, ec);
@@ -215,6 +247,7 @@ CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
       if (std::optional<std::string> style = instance_subfamily(records, *instance)) {
         entry.instance = std::move(style);
       }
+      entry.coordinates = instance->coordinates;
     }
     try {
       entry.facts = font_facts_of(tt, records, font, page.face);
@@ -262,6 +295,8 @@ Catalog collect(const std::vector<Candidate>& candidates, const fs::path& input_
   }
   std::vector<std::optional<CatalogEntry>> found(candidates.size());
   Catalog catalog;
+  catalog.input_url = link_from(output_root, input_root);
+  if (!catalog.input_url.empty()) catalog.input_url += '/';
   std::mutex maps_mutex;
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -357,6 +392,8 @@ std::string catalog_json(std::span<const CatalogEntry> entries) {
     append_field(out, "path", e.path);
     out += ",\"size\":" + std::to_string(e.size) + ',';
     append_field(out, "picture", e.picture);
+    out += ',';
+    append_field(out, "font", e.font);
     if (e.face) {
       out += ",\"face\":" + std::to_string(*e.face) + ',';
       append_field(out, "instance", e.instance);
@@ -416,11 +453,12 @@ constexpr int ITALIC = 1, MONOSPACE = 2, VARIABLE = 4;
 constexpr std::string_view COLOUR_KINDS[] = {"COLRv0", "COLRv1", "CBDT", "sbix", "SVG"};
 constexpr int FIRST_COLOUR = 8;
 
+// "tag min default max" for each axis, ";" between them; a tag is always four characters.
 std::string axes_text(const std::vector<VariationAxis>& axes) {
   std::string text;
   for (const VariationAxis& a : axes) {
-    if (!text.empty()) text += ", ";
-    text += a.tag + ' ' + number_text(a.min) + "\u2013" + number_text(a.max);
+    if (!text.empty()) text += ';';
+    text += a.tag + ' ' + number_text(a.min) + ' ' + number_text(a.def) + ' ' + number_text(a.max);
   }
   return text;
 }
@@ -512,11 +550,32 @@ CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts
     (rows += ',') += text_number(e.outlines);
     (rows += ',') += std::to_string(e.size);
     (rows += ',') += facts_row(e);
-    // The picture is left out where the page can tell it from the font's path.
+    // The picture and the font are left out where the page can tell them from the font's path.
     const fs::path font = fs::path(std::u8string(e.path.begin(), e.path.end()));
-    if (relative_url(relative_output(font, fs::path(), fs::path())) != e.picture) {
+    const bool picture_derived =
+        relative_url(relative_output(font, fs::path(), fs::path())) == e.picture;
+    const bool font_derived = catalog.input_url + relative_url(font) == e.font;
+    const bool face_shown = e.face.value_or(0) > 0 || !e.coordinates.empty();
+    if (!picture_derived || !font_derived || face_shown) {
       rows += ',';
-      append_json_string(rows, e.picture);
+      if (picture_derived) {
+        rows += '0';
+      } else {
+        append_json_string(rows, e.picture);
+      }
+    }
+    if (!font_derived || face_shown) {
+      rows += ',';
+      if (font_derived) {
+        rows += '0';
+      } else {
+        append_json_string(rows, e.font);
+      }
+    }
+    if (face_shown) {
+      (rows += ",[") += std::to_string(e.face.value_or(0));
+      for (double c : e.coordinates) (rows += ',') += number_text(c);
+      rows += ']';
     }
     rows += ']';
     if (n) font_maps += ',';
@@ -543,9 +602,11 @@ CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts
                                     maps.maps + "\",\n\"fonts\":[" + font_maps + "]})\n";
   const std::string id = content_id(coverage_data);
   // Folders and texts go in the head, which the rest's rows refer to as well.
-  return {"{\"total\":" + std::to_string(entries.size()) + ",\n\"folders\":" + list(folders) +
-              ",\n\"texts\":" + list(texts) + ",\n\"sets\":" + sets + ",\n\"coverage\":\"" + id +
-              "\",\n\"fonts\":[" + head_rows + "]}",
+  std::string input;
+  append_json_string(input, catalog.input_url);
+  return {"{\"total\":" + std::to_string(entries.size()) + ",\n\"input\":" + input +
+              ",\n\"folders\":" + list(folders) + ",\n\"texts\":" + list(texts) + ",\n\"sets\":" +
+              sets + ",\n\"coverage\":\"" + id + "\",\n\"fonts\":[" + head_rows + "]}",
           "{\"fonts\":[" + rest_rows + "]}",
           std::string(COVERAGE_START) + "{\"id\":\"" + id + "\",\n" + coverage_data};
 }
@@ -557,16 +618,13 @@ CatalogFiles catalog_files(const Catalog& catalog) {
     std::size_t at;
   };
   const std::string_view page = catalog_page();
-  Part parts[] = {{SEARCH_FOLDING_MARK, as_text(SEARCH_FOLDING), 0},
-                  {CATALOG_HEAD_MARK, data.head, 0},
-                  {CATALOG_REST_MARK, data.rest, 0}};
+  Part parts[] = {{CATALOG_HEAD_MARK, data.head, 0},
+                  {CATALOG_REST_MARK, data.rest, 0}};  // in page order
   std::size_t size = page.size();
   for (Part& part : parts) {
     part.at = page.find(part.mark);
     size += part.text.size();
   }
-  std::sort(std::begin(parts), std::end(parts),
-            [](const Part& a, const Part& b) { return a.at < b.at; });
   std::string html;
   html.reserve(size);
   std::size_t from = 0;

@@ -33,10 +33,14 @@ struct CatalogEntry {
   std::string path;                         // the font file below the input folder, "/"-separated
   std::uintmax_t size = 0;                  // the font file's size in bytes
   std::string picture;                      // the JPG as a URL relative to the catalogue
+  std::string font;                         // the font file as a URL relative to the catalogue
   // In a catalogue of every face's picture: the face's index, and the named instance's name
   // (absent for the face's default).
   std::optional<int> face = std::nullopt;
   std::optional<std::string> instance = std::nullopt;
+  // A named instance's place on each axis of its facts' axes, in their order; empty for a face's
+  // default.
+  std::vector<double> coordinates = {};
   // What the font's tables say, absent when they cannot be read. Its code_points are empty once
   // the entry is in a Catalog: the map is kept there once (character_map), its counts here.
   std::optional<FontFacts> facts;
@@ -48,6 +52,9 @@ struct CatalogEntry {
 struct Catalog {
   std::vector<CatalogEntry> entries;
   CharacterMaps character_maps;
+  // The input folder as a URL relative to the catalogue: "" when the catalogue lies in it, else
+  // ending in "/". An entry's font is this followed by its path, as a URL.
+  std::string input_url;
 
   // Adds the entry, keeping its character map in character_maps.
   void add(CatalogEntry entry);
@@ -56,6 +63,12 @@ struct Catalog {
 // A relative path as a URL: its components joined by "/", every byte of them but letters,
 // digits and "-._~" percent-encoded, so that "#", "?", "%", ":" and spaces stay in the name.
 std::string relative_url(const std::filesystem::path& rel);
+
+// The file or folder `target` as a URL relative to the folder `from`, each name compared as the
+// system compares names: "../in/a%20b.ttf", "" for the folder itself. Where no relative URL
+// leads there (another drive), an absolute file URL: "file:///D:/fonts/a.ttf". Both paths are
+// absolute.
+std::string link_from(const std::filesystem::path& from, const std::filesystem::path& target);
 
 // The entry of one font whose JPG is jpg; catalog_root is where the catalogue lies (the output
 // folder), input_root the folder the font was found under. Reading the names and facts never
@@ -96,16 +109,20 @@ std::string facts_json(const CatalogEntry& entry);
 
 // The entries as the page reads them, smaller than catalog_json's form for a faster start, and
 // in two parts: the head, enough for the first screen, which the page shows while the browser
-// still reads the rest. head: {"total": N, "folders": [...], "texts": [...], "sets": [[id,
-// size], ...], "coverage": id, "fonts": [row, ...]}, rest: {"fonts": [row, ...]}. The rows go
-// folder by folder (folders ordered by their lower-cased text, as the page shows them; fonts in
-// list order within a folder), each
+// still reads the rest. head: {"total": N, "input": the catalogue's input_url, "folders": [...],
+// "texts": [...], "sets": [[id, size], ...], "coverage": id, "fonts": [row, ...]}, rest:
+// {"fonts": [row, ...]}. The rows go folder by folder (folders ordered by their lower-cased
+// text, as the page shows them; fonts in list order within a folder), each
 // [folder number, file name, name, English name or 0, version's text number or -1,
-//  outline kind's text number or -1, size, facts or 0, picture], where facts is
+//  outline kind's text number or -1, size, facts or 0, picture, font, face], where facts is
 // [weight class, width class, flags, faces, glyphs, axes' text number or -1, instances,
 //  covered characters of each set in "sets" order, trailing zeros left out], flags adding 1 for
-// italic, 2 monospace, 4 variable, 8 COLRv0, 16 COLRv1, 32 CBDT, 64 sbix, 128 SVG; the picture
-// is left out when it is the font's path with ".JPG" for its extension, as a relative URL.
+// italic, 2 monospace, 4 variable, 8 COLRv0, 16 COLRv1, 32 CBDT, 64 sbix, 128 SVG, and the axes'
+// text "tag min default max" for each axis, ";" between them. The picture is left out (or 0
+// when the font follows) where it is the font's path with ".JPG" for its extension, as a
+// relative URL; the font is left out (or 0 when the face follows) where it is "input" followed
+// by the font's path as a URL. The face, [index in its collection, the named instance's place on
+// each axis...], is there only for a face other than the first or a named instance.
 // Escaped as catalog_json. `coverage` is the script index.coverage.js, which calls
 // catalogCoverage({"id": id, "bitmaps": ..., "maps": ..., "fonts": [map number or -1 for each
 // row, in row order]}) with CharacterMaps::encoded's two texts; its id, a hash of its content,

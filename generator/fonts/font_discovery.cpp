@@ -29,16 +29,15 @@ std::size_t extension_start_native(const fs::path::string_type& name) noexcept {
   return extension_start_of(std::basic_string_view<fs::path::value_type>(name));
 }
 
-// The components of a path as written, without empty ones and ".": "in/./a/" is "in", "a".
-std::vector<fs::path> components(const fs::path& p) {
+}  // namespace
+
+std::vector<fs::path> path_components(const fs::path& p) {
   std::vector<fs::path> parts;
   for (const fs::path& part : p) {
     if (!part.empty() && part != ".") parts.push_back(part);
   }
   return parts;
 }
-
-}  // namespace
 
 std::size_t extension_start(std::string_view name) noexcept { return extension_start_of(name); }
 
@@ -83,8 +82,8 @@ std::string font_sort_key(const fs::path& p) { return lower_key_text(path_to_utf
 
 // The font's place below input_root, or its file name alone when it lies elsewhere.
 fs::path path_below(const fs::path& src, const fs::path& input_root) {
-  const std::vector<fs::path> src_parts = components(src);
-  const std::vector<fs::path> root_parts = components(input_root);
+  const std::vector<fs::path> src_parts = path_components(src);
+  const std::vector<fs::path> root_parts = path_components(input_root);
   fs::path rel;
   if (root_parts.size() < src_parts.size() &&
       std::equal(root_parts.begin(), root_parts.end(), src_parts.begin(), same_component)) {

@@ -24,6 +24,9 @@ std::size_t extension_start(std::string_view name) noexcept;
 // The file name without its extension, by the rule above.
 std::filesystem::path file_stem(const std::filesystem::path& p);
 
+// The components of a path as written, without empty ones and ".": "in/./a/" is "in", "a".
+std::vector<std::filesystem::path> path_components(const std::filesystem::path& p);
+
 // Whether the file name has one of FONT_EXTS in any letter case.
 bool has_font_extension(const std::filesystem::path& p);
 

@@ -87,12 +87,15 @@ std::vector<NamedInstance> named_instances(const TtFont& face) {
   const std::uint64_t first = axes_at + axis_size * axis_count;
   for (std::uint64_t i = 0; i < instance_count; ++i) {
     const auto at = static_cast<std::size_t>(first + i * instance_size);
-    std::optional<double> weight;
-    if (weight_axis) {
-      const auto fixed = static_cast<std::int32_t>(read_u32(table, at + 4 + 4 * *weight_axis));
-      weight = fixed / 65536.0;
+    std::vector<double> coordinates(axis_count);
+    for (std::uint64_t a = 0; a < axis_count; ++a) {
+      const auto fixed = static_cast<std::int32_t>(read_u32(table, at + 4 + 4 * a));
+      coordinates[a] = fixed / 65536.0;
     }
-    instances.push_back({static_cast<int>(i + 1), read_u16(table, at), weight});
+    const std::optional<double> weight =
+        weight_axis ? std::optional<double>(coordinates[*weight_axis]) : std::nullopt;
+    instances.push_back(
+        {static_cast<int>(i + 1), read_u16(table, at), weight, std::move(coordinates)});
   }
   return instances;
 }

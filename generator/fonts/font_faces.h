@@ -19,7 +19,8 @@ namespace generate_font_previews {
 struct NamedInstance {
   int number;  // 1 for the first, as FreeType counts them
   std::uint16_t subfamily_name_id;
-  std::optional<double> weight;  // where it stands on the face's wght axis, if it has one
+  std::optional<double> weight;     // where it stands on the face's wght axis, if it has one
+  std::vector<double> coordinates;  // where it stands on each of the face's axes, in fvar's order
 };
 
 // The named instances of an open face, under the checks FreeType makes before it opens one: a

@@ -1,14 +1,20 @@
 // Material for the catalogue's browser tests and benchmark:
 //   catalog_fixture fonts DIR      fonts with chosen names (Chinese, markup, awkward file names)
 //   catalog_fixture facts DIR      fonts with chosen facts, character maps and names
+//   catalog_fixture samples DIR [VARIABLE_FONT]
+//                                  fonts that draw every character as one shape, and a variable
+//                                  font twice: as it is, and with its weight axis's default moved
 //   catalog_fixture truth FONT...  what FreeType says of each font: "mono PATH" for a monospaced
 //                                  one, "gb2312 PATH" for one that maps all of GB 2312
-//   catalog_fixture sample N DIR   a catalogue of N made-up fonts in DIR, all showing one picture
+//   catalog_fixture sample N DIR [installed|FONT]
+//                                  a catalogue of N made-up fonts in DIR, all showing one picture,
+//                                  with their font files as links to installed fonts or to FONT
 #include <ft2build.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <string>
@@ -139,6 +145,49 @@ void write_facts(const fs::path& dir) {
   write_font(dir / u8"dirs/\u202Erev/font.ttf", font_named(u"", u"x\u202Ey"));
 }
 
+// A font that draws every character as the one glyph given, under the name given.
+test_fonts::SfntTables one_shape_font(const test_fonts::Bytes& shape, std::u16string_view name) {
+  const std::vector<test_fonts::Bytes> glyphs = {{}, shape};
+  test_fonts::SfntTables font = test_fonts::truetype_font(glyphs, {{{0x20, 0x10FFFF, 1}}});
+  font.set_table("name", test_fonts::build_name_table(std::vector{windows_name(0x409, 4, name)}));
+  return font;
+}
+
+// Fonts whose typed text shows whose glyphs drew it: a triangle or a square for every character.
+// "odd #?% triangle.ttf" draws as triangle.ttf does, and so does pair.ttc, whose first font is
+// the triangle and second the square. With a variable font, the font as it is and a copy whose
+// weight axis has its default at the axis's maximum: both draw their default instance, the same
+// outlines.
+void write_samples(const fs::path& dir, const std::optional<fs::path>& variable) {
+  const test_fonts::SfntTables triangle = one_shape_font(
+      test_fonts::simple_glyph(std::vector<test_fonts::Point>{{100, 0}, {900, 0}, {500, 700}}),
+      u"Triangle Shapes");
+  const test_fonts::SfntTables square =
+      one_shape_font(test_fonts::simple_glyph(std::vector<test_fonts::Point>{
+                         {100, 0}, {900, 0}, {900, 700}, {100, 700}}),
+                     u"Square Shapes");
+  write_font(dir / "shapes/triangle.ttf", triangle);
+  write_font(dir / "shapes/odd #?% triangle.ttf", triangle);
+  write_font(dir / "shapes/square.ttf", square);
+  write_font(dir / "shapes/refused.ttf", triangle);
+  const test_fonts::SfntTables pair[] = {triangle, square};
+  test_fonts::write_collection(dir / "shapes/pair.ttc", pair);
+  if (!variable) return;
+  test_fonts::SfntTables font = test_fonts::read_sfnt(*variable);
+  write_font(dir / "variable/as-is.ttf", font);
+  // fvar: the axis records from the offset at 4, as many as the count at 8, each of the size at
+  // 10: tag, minimum, default and maximum.
+  test_fonts::Bytes& fvar = font.tables.at("fvar");
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(fvar[at] << 8 | fvar[at + 1]);
+  };
+  for (std::size_t k = 0; k < u16(8); ++k) {
+    const auto axis = fvar.begin() + static_cast<std::ptrdiff_t>(u16(4) + k * u16(10));
+    if (std::string(axis, axis + 4) == "wght") std::copy_n(axis + 12, 4, axis + 8);
+  }
+  write_font(dir / "variable/heavy-default.ttf", font);
+}
+
 // What FreeType says of each font's first face, independently of the facts reader.
 int write_truth(const std::vector<std::string>& fonts) {
   const gfp::FtLibrary library = gfp::new_ft_library();
@@ -165,12 +214,15 @@ int write_truth(const std::vector<std::string>& fonts) {
 
 // Made-up fonts: Chinese and Latin names, a hundred to a folder, sizes that vary, and the facts
 // and character maps of the installed fonts, varied so that one map in ten is its own (a
-// collection holds many fonts of one foundry's character set, and many copies).
-void write_sample(std::size_t n, const fs::path& dir) {
+// collection holds many fonts of one foundry's character set, and many copies). With `links`,
+// each font's file is there too, as a symbolic link: to the installed font its facts come from
+// ("installed"), or to the one font file named.
+void write_sample(std::size_t n, const fs::path& dir, const std::optional<std::string>& links) {
   static const char* const FAMILIES[] = {"方正", "华文", "汉仪", "造字工房", "思源", "站酷"};
   static const char* const STYLES[] = {"楷体", "黑体", "宋体", "仿宋", "圆体", "隶书", "行书"};
   static const char* const WEIGHTS[] = {"简体", "繁体", "粗", "细", "中等"};
   std::vector<gfp::FontFacts> pool;
+  std::vector<fs::path> pool_files;
   if (fs::is_directory("/usr/share/fonts")) {
     for (const auto& entry : fs::recursive_directory_iterator("/usr/share/fonts")) {
       const std::string ext = entry.path().extension().string();
@@ -178,18 +230,23 @@ void write_sample(std::size_t n, const fs::path& dir) {
       try {
         for (int face = 0;; ++face) {
           pool.push_back(gfp::read_font_facts(entry.path(), face));
+          pool_files.push_back(entry.path());
           if (face + 1 >= pool.back().face_count) break;
         }
       } catch (const gfp::PreviewError&) {
       }
     }
   }
-  if (pool.empty()) pool.push_back(gfp::read_font_facts(test_support::DEJAVU_SANS));
+  if (pool.empty()) {
+    pool.push_back(gfp::read_font_facts(test_support::DEJAVU_SANS));
+    pool_files.push_back(test_support::DEJAVU_SANS);
+  }
   // Each variant: a pool font's facts, its map less a few characters chosen by the variant.
   struct Variant {
     gfp::FontFacts facts;
     std::vector<gfp::CharsetCoverage> coverage;
     std::uint32_t map;
+    fs::path file;
   };
   gfp::Catalog catalog;
   std::vector<Variant> variants;
@@ -203,7 +260,7 @@ void write_sample(std::size_t n, const fs::path& dir) {
           static_cast<std::ptrdiff_t>((round * 7919 + k * 104729) % facts.code_points.size()));
     }
     Variant variant{facts, gfp::charset_coverage(facts.code_points),
-                    catalog.character_maps.add(facts.code_points)};
+                    catalog.character_maps.add(facts.code_points), pool_files[v % pool.size()]};
     variant.facts.code_points = {};
     variants.push_back(std::move(variant));
   }
@@ -226,6 +283,14 @@ void write_sample(std::size_t n, const fs::path& dir) {
     e.facts = variant.facts;
     e.coverage = variant.coverage;
     e.character_map = variant.map;
+    e.font = gfp::relative_url(fs::path(std::u8string(e.path.begin(), e.path.end())));
+    if (links) {
+      const fs::path link = dir / fs::path(std::u8string(e.path.begin(), e.path.end()));
+      const fs::path target = *links == "installed" ? variant.file : fs::path(*links);
+      fs::create_directories(link.parent_path());
+      fs::create_symlink(fs::absolute(target), link);
+      e.size = fs::file_size(target);
+    }
     catalog.entries.push_back(std::move(e));
   }
   gfp::render_preview(test_support::DEJAVU_SANS, dir / "sample.JPG");
@@ -245,16 +310,21 @@ int main(int argc, char** argv) {
       write_facts(args[1]);
       return EXIT_SUCCESS;
     }
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "samples") {
+      write_samples(args[1], args.size() == 3 ? std::optional<fs::path>(args[2]) : std::nullopt);
+      return EXIT_SUCCESS;
+    }
     if (!args.empty() && args[0] == "truth") return write_truth({args.begin() + 1, args.end()});
-    if (args.size() == 3 && args[0] == "sample") {
-      write_sample(std::stoul(args[1]), args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "sample") {
+      write_sample(std::stoul(args[1]), args[2],
+                   args.size() == 4 ? std::optional<std::string>(args[3]) : std::nullopt);
       return EXIT_SUCCESS;
     }
   } catch (const std::exception& e) {
     std::cerr << "catalog_fixture: " << e.what() << '\n';
     return EXIT_FAILURE;
   }
-  std::cerr << "usage: catalog_fixture fonts|facts DIR | catalog_fixture truth FONT... | "
-               "catalog_fixture sample N DIR\n";
+  std::cerr << "usage: catalog_fixture fonts|facts DIR | catalog_fixture samples DIR [FONT] | "
+               "catalog_fixture truth FONT... | catalog_fixture sample N DIR [installed|FONT]\n";
   return 2;
 }

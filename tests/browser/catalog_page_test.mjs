@@ -4,13 +4,14 @@
 // Ends with status 77 (skipped) when Chromium is not installed.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
 import { Browser, chromiumMissing } from "./chromium.mjs";
+import { differingPixels } from "./png.mjs";
 
 const [tool, fixture] = process.argv.slice(2);
 const missing = chromiumMissing();
@@ -37,6 +38,8 @@ const INSTALLED = [
   ...installed("/usr/share/fonts/truetype/liberation2", /^LiberationMono-Regular|^LiberationSans-Regular/),
   ...installed("/usr/share/fonts/opentype/noto", /^NotoSansCJK-Regular\.ttc$/),
 ];
+// A variable font whose weight axis changes its outlines, for the default instance.
+const VARIABLE = installed("/usr/share/fonts/truetype/inter-vf", /^Inter\.var\.ttf$/)[0];
 
 before(async () => {
   execFileSync(fixture, ["fonts", join(work, "in")]);
@@ -53,10 +56,29 @@ before(async () => {
   for (const font of INSTALLED) symlinkSync(font, join(work, "installed-in", font.split("/").pop()));
   execFileSync(tool, [join(work, "installed-in"), "-o", join(work, "installed"), "--catalog"], { stdio: "pipe" });
   truth = execFileSync(fixture, ["truth", ...INSTALLED], { encoding: "utf8" });
-  execFileSync(fixture, ["sample", "3000", join(work, "many")]);
+  // Fonts drawn by their shapes: the catalogue in another folder, and one lying in the input.
+  execFileSync(fixture, ["samples", join(work, "samples-in"), ...(VARIABLE ? [VARIABLE] : [])]);
+  execFileSync(tool, [join(work, "samples-in"), "-o", join(work, "samples"), "--catalog"], { stdio: "pipe" });
+  writeFileSync(join(work, "samples-in", "shapes", "refused.ttf"), "no font any more");
+  // Every face's and instance's picture: a collection of two shapes, the variable font.
+  mkdirSync(join(work, "faces-in"));
+  for (const font of [join(work, "samples-in", "shapes", "pair.ttc"), join(work, "samples-in", "shapes", "triangle.ttf"), ...(VARIABLE ? [VARIABLE] : [])]) {
+    symlinkSync(font, join(work, "faces-in", font.split("/").pop()));
+  }
+  execFileSync(tool, [join(work, "faces-in"), "-o", join(work, "faces"), "--faces", "--catalog"], { stdio: "pipe" });
+  execFileSync(fixture, ["samples", join(work, "inplace")]);
+  execFileSync(tool, [join(work, "inplace"), "--inplace", "--catalog"], { stdio: "pipe" });
+  execFileSync(fixture, ["sample", "3000", join(work, "many"), join(work, "inplace", "shapes", "square.ttf")]);
   mkdirSync(join(work, "nothing"));
   execFileSync(tool, [join(work, "nothing"), "-o", join(work, "none"), "--catalog"]);
   page = await Browser.launch({ width: 1200, height: 2000 });  // tall enough for every row
+  // What the page's security policy turned away, from the start of each page.
+  await page.send("Page.enable");
+  await page.send("Page.addScriptToEvaluateOnNewDocument", {
+    source: `window.__refused = [];
+      document.addEventListener("securitypolicyviolation",
+        (e) => window.__refused.push(e.effectiveDirective + " " + e.blockedURI));`,
+  });
 });
 
 after(async () => {
@@ -89,9 +111,9 @@ test("opens from its file address and counts the fonts that have pictures", asyn
 
 test("pictures load through their relative links, awkward file names included", async () => {
   await open("out");
-  await page.waitFor(`Array.from(document.images).every((i) => i.complete)`);
+  await page.waitFor(`Array.from(document.querySelectorAll('.card img')).every((i) => i.complete)`);
   const loaded = await page.evaluate(
-    "Array.from(document.images, (i) => [decodeURIComponent(i.getAttribute('src')), i.naturalWidth])");
+    "Array.from(document.querySelectorAll('.card img'), (i) => [decodeURIComponent(i.getAttribute('src')), i.naturalWidth])");
   assert.equal(loaded.length, 7);
   assert.ok(loaded.some(([src]) => src === "odd #?% name.JPG"), JSON.stringify(loaded));
   for (const [src, width] of loaded) assert.equal(width, 800, src);
@@ -324,4 +346,238 @@ test("a page never reads another catalogue's character maps", async () => {
   await page.type("#writes", "体");
   await page.waitFor("document.getElementById('writes-note').textContent.includes('另一次')");
   execFileSync(tool, [join(work, "facts-in"), "-o", join(work, "facts"), "--catalog"], { stdio: "pipe" });
+});
+
+// ---- The typed text in the fonts, the large view, the keyboard -------------------------------
+
+async function typeSample(text) {
+  await page.evaluate(`(() => { const box = document.getElementById('sample'); box.value = '';
+    box.dispatchEvent(new Event('input')); })()`);
+  if (text) await page.type("#sample", text);
+}
+// The picture link of the card whose path ends as given, as an expression.
+const cardLink = (path) => `Array.from(document.querySelectorAll('.card')).find(
+  (c) => c.querySelector('.path').textContent.endsWith(${JSON.stringify(path)})).querySelector('a.shot')`;
+// A picture of what the card shows over its page picture: the typed text once its font is in.
+async function shotOf(link) {
+  const box = await page.evaluate(`(() => {
+    const r = ${link}.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  })()`);
+  return page.screenshot(box);
+}
+const sampleShot = (path) => shotOf(cardLink(path));
+// Whether two pictures show the same, allowing the odd pixel a shade apart.
+const same = (a, b) => differingPixels(a, b, 32) === 0;
+const settled = (n) => page.waitFor(`document.querySelectorAll('a.sampled, a.refused').length === ${n}`, 20000);
+
+test("the typed text shows in each font itself, loaded from the input folder", async () => {
+  await open("samples");
+  assert.equal(await page.evaluate("JSON.parse(document.getElementById('catalog-head').textContent).input"),
+               "../samples-in/");
+  await typeSample("永字 Hamburg");
+  await settled(VARIABLE ? 7 : 5);
+  const triangle = await sampleShot("shapes/triangle.ttf");
+  // Same shapes: the file name that needs its URL encoded, and a collection's first font.
+  assert.ok(same(triangle, await sampleShot("shapes/odd #?% triangle.ttf")));
+  assert.ok(same(triangle, await sampleShot("shapes/pair.ttc")));
+  assert.ok(!same(triangle, await sampleShot("shapes/square.ttf")));
+  // Without its font, the same card shows the text in the browser's own fonts.
+  await page.evaluate(`${cardLink("shapes/triangle.ttf")}.querySelector('.sample').style.fontFamily = 'sans-serif'`);
+  assert.ok(!same(triangle, await sampleShot("shapes/triangle.ttf")));
+  // A font the browser will not load leaves the picture, with a quiet mark.
+  assert.deepEqual(await page.evaluate(`(() => {
+    const link = ${cardLink("shapes/refused.ttf")};
+    return [link.className, link.querySelector('.mark').offsetParent !== null, link.querySelector('img').offsetParent !== null];
+  })()`), ["shot refused", true, true]);
+  // The size chosen applies to the cards already showing the text.
+  await page.evaluate(`(() => { const s = document.getElementById('sample-size'); s.value = '72';
+    s.dispatchEvent(new Event('change')); })()`);
+  assert.equal(await page.evaluate(`getComputedStyle(${cardLink("shapes/square.ttf")}.querySelector('.sample')).fontSize`), "72px");
+  assert.deepEqual(await page.evaluate("window.__refused"), []);
+});
+
+test("a variable font shows its default instance", { skip: !VARIABLE && "no Inter variable font installed" }, async () => {
+  await open("samples");
+  await typeSample("Hamburg");
+  await settled(7);
+  const asIs = await sampleShot("variable/as-is.ttf");
+  assert.ok(same(asIs, await sampleShot("variable/heavy-default.ttf")));
+  // Left to itself, the browser would set the weight axis to the text's weight, not the default.
+  await page.evaluate(`${cardLink("variable/heavy-default.ttf")}.querySelector('.sample').style.fontVariationSettings = 'normal'`);
+  assert.ok(!same(asIs, await sampleShot("variable/heavy-default.ttf")));
+});
+
+// The picture link of the card whose picture's name ends as given, as an expression.
+const pictureLink = (name) => `Array.from(document.querySelectorAll('a.shot')).find(
+  (a) => decodeURIComponent(a.querySelector('img').getAttribute('src')).endsWith(${JSON.stringify(name)}))`;
+
+test("every face's card: a named instance at its place, a later face in the first, once a file", async () => {
+  await open("faces");
+  await typeSample("永字 Hamburg");
+  await search("shapes");
+  await settled(3);
+  // The browser loads only a collection's first font: the second face's card shows the text in
+  // it, and says so; the first face's card says nothing.
+  const stand = await shotOf(pictureLink("pair#1.JPG"));
+  assert.ok(same(await shotOf(pictureLink("triangle.JPG")), stand));
+  assert.deepEqual(await page.evaluate(`[${pictureLink("pair#1.JPG")}, ${pictureLink("pair.JPG")}].map(
+    (a) => [a.className, a.querySelector('.mark') ? a.querySelector('.mark').textContent : null])`),
+    [["shot sampled stand-in", "以集合的第 1 个字体显示"], ["shot sampled", null]]);
+  // One font file, one font in the page, however many cards show it.
+  assert.equal(await page.evaluate("document.fonts.size"), 2);
+  if (!VARIABLE) return;
+  await search("Inter Black");
+  await settled(2);
+  const black = pictureLink("@Black.JPG");
+  const shown = await shotOf(black);
+  const at = async (settings) => {
+    await page.evaluate(`${black}.querySelector('.sample').style.fontVariationSettings = '${settings}'`);
+    return shotOf(black);
+  };
+  assert.ok(same(shown, await at('"wght" 900, "slnt" 0')));
+  assert.ok(!same(shown, await at('"wght" 400, "slnt" 0')));
+});
+
+test("with --inplace the catalogue loads the fonts lying beside it", async () => {
+  await open("inplace");
+  assert.equal(await page.evaluate("JSON.parse(document.getElementById('catalog-head').textContent).input"), "");
+  await typeSample("Hamburg");
+  await settled(5);
+  assert.equal(await page.evaluate("document.querySelectorAll('a.refused').length"), 0);
+  assert.ok(!same(await sampleShot("shapes/triangle.ttf"), await sampleShot("shapes/square.ttf")));
+});
+
+test("characters a font lacks show faint, in the page's own font", async () => {
+  await open("facts");
+  await search("cover");
+  await typeSample("体永 A");
+  await page.waitFor("document.querySelectorAll('a.sampled .missing').length === 2");
+  const missing = (path) => page.evaluate(`Array.from(${cardLink(path)}.querySelectorAll('.missing'), (e) => e.textContent)`);
+  assert.deepEqual(await missing("cover/rare.ttf"), ["永"]);
+  assert.deepEqual(await missing("cover/both.ttf"), ["永"]);
+  assert.deepEqual(await missing("cover/full.ttf"), []);  // GB 2312 has both
+  await search("");
+});
+
+test("fonts load only for the cards in view and are let go when they leave", async () => {
+  await open("many");
+  await typeSample("Hamburg");
+  const state = `(() => {
+    const view = document.getElementById('list').getBoundingClientRect();
+    const links = Array.from(document.querySelectorAll('a.shot'));
+    const seen = (l) => { const r = l.getBoundingClientRect(); return r.bottom > view.top && r.top < view.bottom; };
+    return { inView: links.filter(seen).length, sampled: document.querySelectorAll('a.sampled').length,
+             sampledOutOfView: links.filter((l) => l.classList.contains('sampled') && !seen(l)).length,
+             cards: links.length, fonts: document.fonts.size,
+             first: Array.from(document.fonts).some((f) => f.family.replace(/"/g, '') === 'catalogue font 0') };
+  })()`;
+  await page.waitFor(`(${state}).sampled === (${state}).inView`, 20000);
+  const top = await page.evaluate(state);
+  assert.ok(top.cards > top.inView, JSON.stringify(top));  // rows beyond the view are in the page
+  assert.equal(top.sampledOutOfView, 0);
+  assert.equal(top.fonts, top.inView);
+  assert.ok(top.first);
+  await page.evaluate("const l = document.getElementById('list'); l.scrollTop = l.scrollHeight");
+  await page.waitFor(`(${state}).sampled === (${state}).inView && (${state}).sampled > 0`, 20000);
+  const bottom = await page.evaluate(state);
+  assert.ok(bottom.fonts <= bottom.cards, JSON.stringify(bottom));
+  assert.equal(bottom.first, false);
+  await typeSample("");
+  assert.equal(await page.evaluate("document.fonts.size"), 0);
+});
+
+const viewerName = () => page.evaluate("document.getElementById('viewer-name').textContent");
+const viewerOpen = () => page.evaluate("document.getElementById('viewer').open");
+
+test("a card opens its page large, the arrow keys step through the list, Escape closes", async () => {
+  await open("facts");
+  const shown = await names();
+  await page.evaluate("document.querySelector('a.shot').click()");
+  assert.equal(await viewerOpen(), true);
+  assert.equal(await viewerName(), shown[0]);
+  assert.equal(await page.evaluate("document.getElementById('viewer-position').textContent"), `第 1 个，共 ${shown.length} 个`);
+  assert.equal(await page.evaluate("document.getElementById('viewer-picture').naturalWidth || 'loading'") !== 0, true);
+  const steps = [["ArrowRight", 1], ["ArrowRight", 2], ["ArrowLeft", 1], ["ArrowLeft", 0], ["ArrowLeft", 0]];
+  for (const [key, at] of steps) {
+    await page.press(key);
+    assert.equal(await viewerName(), shown[at], `${key} to ${at}`);
+  }
+  for (let k = 0; k < 3; k++) await page.press("ArrowRight");
+  await page.press("Escape");
+  assert.equal(await viewerOpen(), false);
+  // Back on the card of the font it showed last (the dialog tells it has closed a moment later).
+  await page.waitFor("document.activeElement.matches('a.shot')");
+  assert.equal(await page.evaluate("document.activeElement.closest('.card').querySelector('.name').textContent"), shown[3]);
+});
+
+test("the large view lists the font's facts, copies its name and path, links its folder", async () => {
+  await open("facts");
+  await search("variable");
+  await page.evaluate("document.querySelector('a.shot').click()");
+  const facts = await page.evaluate(`Object.fromEntries(Array.from(document.querySelectorAll('#viewer-facts dt'),
+    (dt) => [dt.textContent, dt.nextElementSibling.textContent]))`);
+  assert.equal(facts["可变"], "wght 100–900（默认 400）\n2 个命名实例");
+  assert.equal(facts["路径"], "kinds/variable.ttf");
+  assert.equal(await page.evaluate("document.getElementById('viewer-folder').href"),
+               pathToFileURL(join(work, "facts-in", "kinds")).href + "/");
+  await page.browser.send("Browser.grantPermissions", {
+    permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"],
+  });
+  const cases = [["copy-name", "Sample Flex"], ["copy-path", join(work, "facts-in", "kinds", "variable.ttf")]];
+  for (const [button, want] of cases) {
+    await page.evaluate(`document.getElementById('${button}').click()`);
+    await page.waitFor("document.getElementById('viewer-status').textContent !== ''");
+    assert.equal(await page.evaluate("navigator.clipboard.readText()"), want, button);
+    await page.evaluate("document.getElementById('viewer-status').textContent = ''");
+  }
+  await page.press("Escape");
+  await search("");
+});
+
+test("the whole page works by keyboard, with the focus in view", async () => {
+  await open("out");
+  await page.evaluate("document.getElementById('search').focus()");
+  const stops = [];
+  for (let k = 0; k < 40 && !stops.some((s) => s.startsWith("card")); k++) {
+    await page.press("Tab");
+    stops.push(await page.evaluate(`(() => { const e = document.activeElement;
+      return e.matches('a.shot') ? 'card ' + e.closest('.card').querySelector('.name').textContent
+        : e.id || e.getAttribute('aria-label') || e.tagName; })()`));
+  }
+  assert.deepEqual(stops.slice(0, 5), ["sort", "sample", "sample-size", "writes", "字重"]);
+  assert.equal(stops.at(-1), "card " + (await names())[0]);
+  assert.notEqual(await page.evaluate("getComputedStyle(document.activeElement).outlineStyle"), "none");
+  // Arrows move among the cards: right to the next, down to the row below (another folder).
+  const focused = () => page.evaluate("document.activeElement.closest('.card').querySelector('.path').textContent");
+  const moves = [["ArrowRight", "latin/cased.ttf"], ["ArrowLeft", "odd #?% name.ttf"],
+                 ["ArrowDown", "latin/cased.ttf"], ["ArrowDown", "markup/tags.ttf"], ["ArrowUp", "latin/cased.ttf"]];
+  for (const [key, want] of moves) {
+    await page.press(key);
+    assert.equal(await focused(), want, key);
+  }
+  await page.press("Enter");
+  assert.equal(await viewerOpen(), true);
+  assert.equal(await page.evaluate("document.activeElement.closest('dialog') !== null"), true);
+  await page.press("Escape");
+  await page.waitFor("document.activeElement.matches('a.shot')");
+  assert.equal(await focused(), "latin/cased.ttf");
+});
+
+test("the page's policy runs its own script and loads its fonts, and nothing else", async () => {
+  await open("samples");
+  await typeSample("Hamburg");
+  await settled(VARIABLE ? 7 : 5);
+  const outside = await page.evaluate(`(() => {
+    const script = document.createElement('script');
+    script.textContent = 'window.__ran = true';
+    document.body.appendChild(script);
+    return new FontFace('outside', 'url(http://127.0.0.1:9/x.ttf)').load().then(() => 'loaded', () => 'refused')
+      .then((font) => [window.__ran === true, font]);
+  })()`);
+  assert.deepEqual(outside, [false, "refused"]);
+  // The browser reports what it turned away a little later.
+  await page.waitFor("window.__refused.length === 2");
+  assert.deepEqual((await page.evaluate("window.__refused")).sort(),
+                   ["font-src http://127.0.0.1:9/x.ttf", "script-src-elem inline"]);
 });

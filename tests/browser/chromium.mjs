@@ -155,8 +155,25 @@ export class Page {
     await this.send("Input.insertText", { text });
   }
 
-  async screenshot() {
-    const { data } = await this.send("Page.captureScreenshot", { format: "png" });
+  // Presses a key as a user would, down and up, with what the page and the browser's own focus
+  // navigation read; Enter also types its character, which activates links and buttons.
+  async press(key, modifiers = 0) {
+    const CODES = { Tab: 9, Enter: 13, Escape: 27, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40 };
+    const keyCode = CODES[key];
+    if (!keyCode) throw new Error(`no key code for ${key}`);
+    const down = key === "Enter" ? { type: "keyDown", text: "\r" } : { type: "rawKeyDown" };
+    for (const event of [down, { type: "keyUp" }]) {
+      await this.send("Input.dispatchKeyEvent", {
+        ...event, key, code: key, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers,
+      });
+    }
+  }
+
+  // The page as a PNG picture; with clip ({x, y, width, height} in CSS pixels), that part only.
+  async screenshot(clip = undefined) {
+    const { data } = await this.send("Page.captureScreenshot", {
+      format: "png", ...(clip ? { clip: { ...clip, scale: 1 } } : {}),
+    });
     return Buffer.from(data, "base64");
   }
 

@@ -35,7 +35,8 @@ std::string embedded_data(const std::string& html) {
   return html.substr(from, html.find("</script>", from) - from);
 }
 
-// An entry's fields from names to picture, without facts.
+// An entry's fields from names to picture, without facts; its font lies below the catalogue as
+// the path says.
 struct Listed {
   std::string name;
   std::optional<std::string> english_name, version, outlines;
@@ -55,6 +56,7 @@ std::vector<gfp::CatalogEntry> entries_of(std::initializer_list<Listed> listed) 
     e.path = l.path;
     e.size = l.size;
     e.picture = l.picture;
+    e.font = gfp::relative_url(fs::path(std::u8string(l.path.begin(), l.path.end())));
     out.push_back(std::move(e));
   }
   return out;
@@ -91,6 +93,33 @@ TEST(relative_url, keeps_every_name_a_relative_link) {
   }
 }
 
+TEST(link_from, leads_from_the_catalogue_to_any_font) {
+  struct Case {
+    const char* label;
+    fs::path from, target;
+    std::string want;
+  };
+  const fs::path root = fs::current_path().root_path();
+  const Case cases[] = {
+      {"in place", root / "fonts", root / "fonts/a/b.ttf", "a/b.ttf"},
+      {"the folder itself", root / "fonts", root / "fonts", ""},
+      {"another folder", root / "work/out", root / fs::path(u8"work/in/楷体/x #1.ttf"),
+       "../in/%E6%A5%B7%E4%BD%93/x%20%231.ttf"},
+      {"output inside the input", root / "in/previews/all", root / "in/a.ttf", "../../a.ttf"},
+      {"no common folder", root / "out", root / "in/a.ttf", "../in/a.ttf"},
+#ifdef _WIN32  // names compared as Windows compares them; drives and shares
+      {"letter case", "C:\\Fonts\\Out", "c:\\fonts\\a.ttf", "../a.ttf"},
+      {"another drive", "C:\\out", fs::path(u8"D:\\字体\\a b.ttf"),
+       "file:///D:/%E5%AD%97%E4%BD%93/a%20b.ttf"},
+      {"a network share", "C:\\out", "\\\\server\\share\\a.ttf", "file://server/share/a.ttf"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(gfp::link_from(c.from, c.target), c.want);
+  }
+}
+
 TEST(catalog_json, round_trips_any_name_and_cannot_close_the_script_element) {
   const std::string markup = "</script><b>x</b><!--<script>";
   const std::vector<gfp::CatalogEntry> entries = entries_of({
@@ -111,6 +140,7 @@ TEST(catalog_json, round_trips_any_name_and_cannot_close_the_script_element) {
   EXPECT_EQ(parsed[0]["path"], "a/b.ttf");
   EXPECT_EQ(parsed[0]["size"], 12);
   EXPECT_EQ(parsed[0]["picture"], "a/b.JPG");
+  EXPECT_EQ(parsed[0]["font"], "a/b.ttf");
   EXPECT_EQ(parsed[1]["name"], "tab\tnew\nline\x01 \u2028");
   EXPECT_TRUE(parsed[1]["english_name"].is_null());
   EXPECT_TRUE(parsed[1]["version"].is_null());
@@ -124,7 +154,7 @@ TEST(catalog_json, round_trips_any_name_and_cannot_close_the_script_element) {
 }
 
 TEST(catalog_page_data, orders_by_folder_numbers_folders_and_texts_and_derives_pictures) {
-  const std::vector<gfp::CatalogEntry> entries = entries_of({
+  std::vector<gfp::CatalogEntry> entries = entries_of({
       {"A", std::nullopt, "Version 1.0", "TrueType Outlines", "楷体/a #1.ttf", 5,
        "%E6%A5%B7%E4%BD%93/a%20%231.JPG"},
       {"B", "B en", "Version 1.0", "PostScript Outlines", "楷体/.b.otf", 6,
@@ -132,10 +162,16 @@ TEST(catalog_page_data, orders_by_folder_numbers_folders_and_texts_and_derives_p
       {"C", std::nullopt, std::nullopt, std::nullopt, "c", 7, "c.JPG"},
       {"D", std::nullopt, "Version 1.0", "TrueType Outlines", "X/.ttf", 8, "X/.ttf.JPG"},
       {"E", std::nullopt, "Version 1.0", "TrueType Outlines", "X/e.ttf", 9, "elsewhere/e.JPG"},
+      {"F", std::nullopt, "Version 1.0", "TrueType Outlines", "X/f.ttf", 10, "X/f.JPG"},
   });
-  const gfp::CatalogPageData data = gfp::catalog_page_data(catalog_of(entries), 2);
+  for (gfp::CatalogEntry& e : entries) e.font = "../in/" + e.font;  // the input beside the output
+  entries[5].font = "file:///D:/X/f.ttf";                           // on another drive
+  gfp::Catalog catalog = catalog_of(entries);
+  catalog.input_url = "../in/";
+  const gfp::CatalogPageData data = gfp::catalog_page_data(catalog, 2);
   const nlohmann::json head = nlohmann::json::parse(data.head);
-  EXPECT_EQ(head["total"], 5);
+  EXPECT_EQ(head["total"], 6);
+  EXPECT_EQ(head["input"], "../in/");
   // Folders by their lower-cased text ("", "x", "楷体"); fonts in list order within each.
   EXPECT_EQ(head["folders"], nlohmann::json::parse(R"(["", "X", "楷体"])"));
   EXPECT_EQ(head["texts"], nlohmann::json::parse(
@@ -143,8 +179,11 @@ TEST(catalog_page_data, orders_by_folder_numbers_folders_and_texts_and_derives_p
   EXPECT_EQ(head["fonts"], nlohmann::json::parse(R"([
       [0, "c", "C", 0, -1, -1, 7, 0],
       [1, ".ttf", "D", 0, 0, 1, 8, 0]])"));
+  // The picture where it is not the font's path, then the font where it is not below "input"
+  // (the picture as 0 where only the font is written).
   EXPECT_EQ(nlohmann::json::parse(data.rest)["fonts"], nlohmann::json::parse(R"([
       [1, "e.ttf", "E", 0, 0, 1, 9, 0, "elsewhere/e.JPG"],
+      [1, "f.ttf", "F", 0, 0, 1, 10, 0, 0, "file:///D:/X/f.ttf"],
       [2, "a #1.ttf", "A", 0, 0, 1, 5, 0],
       [2, ".b.otf", "B", "B en", 0, 2, 6, 0]])"));
 }
@@ -194,7 +233,7 @@ TEST(catalog_page_data, carries_facts_and_each_character_map_once) {
   // text, instances, then covered characters per set without the trailing zeros.
   EXPECT_EQ(head["fonts"][0][7],
             nlohmann::json::parse("[700, 3, 149, 4, 1234, 2, 2, 2, 0, 0, 1, 1, 1, 2]"));
-  EXPECT_EQ(head["texts"][2], "wght 100\u2013900, wdth 75\u2013100");
+  EXPECT_EQ(head["texts"][2], "wght 100 400 900;wdth 75 100 100");  // minimum, default, maximum
   EXPECT_EQ(head["fonts"][1][7], nlohmann::json::parse("[400, 5, 2, 1, 3, -1, 0, 2]"));
   EXPECT_EQ(head["fonts"][3][7], 0);
 
@@ -211,9 +250,9 @@ TEST(catalog_page_data, carries_facts_and_each_character_map_once) {
   EXPECT_NE(coverage_argument(gfp::catalog_page_data(other).coverage)["id"], coverage["id"]);
 }
 
-TEST(catalog_html, is_one_file_that_fetches_nothing) {
+TEST(catalog_html, names_no_network_and_runs_only_its_own_script) {
   const std::string html = gfp::catalog_files({}).html;
-  for (const char* outside : {"http:", "https:", "//", "<link", "src=", "@import", "url("}) {
+  for (const char* outside : {"http:", "https:", "//", "<link", "src=", "@import"}) {
     SCOPED_TRACE(outside);
     // "//" may only start comments in the script, never a link.
     if (std::string_view(outside) == "//") {
@@ -224,7 +263,16 @@ TEST(catalog_html, is_one_file_that_fetches_nothing) {
     }
   }
   EXPECT_NE(html.find("lang=\"zh-CN\""), html.npos);
-  EXPECT_NE(html.find("default-src 'none'"), html.npos);
+  // Fonts and pictures from the disk, the inline script and style sheet by their hashes (the
+  // browser tests show that these are the page's own), the coverage script as a file.
+  const std::size_t from = html.find("Content-Security-Policy\" content=\"");
+  const std::string policy = html.substr(from, html.find('"', from + 34) - from);
+  for (const char* part :
+       {"default-src 'none';", "font-src 'self';", "style-src 'sha256-", "script-src 'sha256-"}) {
+    EXPECT_NE(policy.find(part), policy.npos) << part;
+  }
+  EXPECT_EQ(policy.find("unsafe"), policy.npos);
+  EXPECT_EQ(count_of(html, "<script>"), 1u);  // the one inline script the hash names
 }
 
 namespace {
@@ -278,6 +326,8 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
     EXPECT_EQ(got[0].path, "楷体/kai #1.ttf");
     EXPECT_EQ(got[0].size, fs::file_size(fonts[0]));
     EXPECT_EQ(got[0].picture, "%E6%A5%B7%E4%BD%93/kai%20%231.JPG");
+    EXPECT_EQ(got[0].font, "../in/%E6%A5%B7%E4%BD%93/kai%20%231.ttf");
+    EXPECT_EQ(catalog.input_url, "../in/");
     EXPECT_EQ(got[1].name, "Same Name");
     EXPECT_EQ(got[1].english_name, std::nullopt);  // only when it differs
     // A font whose names cannot be read is still listed, by its file name.
@@ -485,4 +535,13 @@ TEST_F(CatalogTest, lists_every_face_and_instance_with_its_own_names_and_facts) 
                         R"(var.JPG Velmora Var Regular 0 null [] 1 true)",
                         R"(var%40Heavy.JPG Velmora Var Heavy 0 "Heavy" [] 1 true)",
                     }));
+  // The page's rows: a later face or a named instance ends with its face and the instance's
+  // place on each axis, so that the page draws typed text at the instance.
+  const nlohmann::json head = nlohmann::json::parse(gfp::catalog_page_data(catalog).head);
+  std::vector<std::string> rows;
+  for (const nlohmann::json& row : head["fonts"]) {
+    rows.push_back(row[2].get<std::string>() + " " + (row.size() > 10 ? row[10].dump() : "-"));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Plain Face -", "DejaVu Sans [1]",
+                                            "Velmora Var Regular -", "Velmora Var Heavy [0,900]"}));
 }
