@@ -86,8 +86,10 @@ BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_
 BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
                       const fs::path& output_root, bool force, int jobs, std::ostream& out,
                       std::ostream& err, const PagesFn& pages, const PageRenderFn& render) {
+  RunOptions options;
+  options.jobs = jobs;
   return run_pages_in_order(
-      fonts, input_root, output_root, force, jobs, pages, render,
+      fonts, input_root, output_root, force, options, pages, render,
       [&](std::size_t i, const fs::path& font, const FacePage& page, const fs::path& jpg,
           const FontResult& r) { print_result(i, fonts.size(), font, page, jpg, r, out, err); });
 }

@@ -11,12 +11,23 @@
 // any page: the worker then runs much faster than with real fonts, and every thumbnail is still
 // a real decode of an 800 x 720 JPG. --real renders the installed DejaVu fonts for every file.
 // Pages more than KEEP_PAGES behind the newest are removed as the job goes, to bound the disk.
+//
+// On Windows (under Wine too) the GUI thread's time waiting for a processor is not counted by the
+// system, so the split of a late probe shows only the thread's own running time.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
@@ -31,12 +42,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "font_preview_app_probe.h"
 #include "font_preview_gui.h"
 #include "generate_font_previews.h"
 #include "jpeg/jpeg_writer.h"
@@ -47,6 +60,26 @@ namespace {
 namespace fs = std::filesystem;
 namespace gen = generate_font_previews;
 using Clock = std::chrono::steady_clock;
+using font_preview_gui::AppProbe;
+
+// The window's widgets, found by their names.
+struct Widgets {
+  explicit Widgets(const QWidget& window) : root(window) {}
+  template <class W>
+  W* find(const char* name) const {
+    W* widget = root.findChild<W*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+      std::fprintf(stderr, "no widget named %s\n", name);
+      std::exit(1);
+    }
+    return widget;
+  }
+  QPushButton* button(const char* name) const { return find<QPushButton>(name); }
+  QLineEdit* field(const char* name) const { return find<QLineEdit>(name); }
+  QCheckBox* option(const char* name) const { return find<QCheckBox>(name); }
+  QLabel* label(const char* name) const { return find<QLabel>(name); }
+  const QWidget& root;
+};
 
 constexpr auto PROBE_PERIOD = std::chrono::milliseconds(100);
 constexpr std::size_t MAX_PROBES = 100000;
@@ -63,7 +96,43 @@ struct SchedTimes {
   double queued_ms = 0.0;
 };
 
-SchedTimes sched_times(pid_t tid) {
+#ifdef _WIN32
+using ThreadId = DWORD;
+ThreadId this_thread_id() { return GetCurrentThreadId(); }
+
+double ms_of(const FILETIME& time) {
+  return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                             time.dwLowDateTime) /
+         1e4;
+}
+
+double cpu_ms(HANDLE thread) {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0.0;
+  return ms_of(kernel) + ms_of(user);
+}
+
+SchedTimes sched_times(ThreadId tid) {
+  const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, tid);
+  if (thread == nullptr) return {};
+  const double running = cpu_ms(thread);
+  CloseHandle(thread);
+  return {running, 0.0};
+}
+
+// CPU time of the calling thread.
+double thread_cpu_ms() { return cpu_ms(GetCurrentThread()); }
+
+double resident_mib() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0.0;
+  return static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
+}
+#else
+using ThreadId = pid_t;
+ThreadId this_thread_id() { return gettid(); }
+
+SchedTimes sched_times(ThreadId tid) {
   std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
   double running_ns = 0.0;
   double queued_ns = 0.0;
@@ -86,6 +155,7 @@ double resident_mib() {
   return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
          (1024.0 * 1024.0);
 }
+#endif
 
 // The value at the given share of the sorted values (nearest rank).
 double quantile(std::vector<double> values, double share) {
@@ -119,7 +189,7 @@ struct Probe {
 // Posts a no-op to the GUI thread every PROBE_PERIOD from a thread of its own.
 class Prober {
  public:
-  explicit Prober(QObject* gui) : gui_(gui), gui_tid_(gettid()) {
+  explicit Prober(QObject* gui) : gui_(gui), gui_tid_(this_thread_id()) {
     probes_.reserve(MAX_PROBES);  // so a probe's address stays put while its no-op waits
     thread_ = std::thread([this] { run(); });
   }
@@ -154,7 +224,7 @@ class Prober {
   }
 
   QObject* gui_;
-  pid_t gui_tid_;  // made on the GUI thread
+  ThreadId gui_tid_;  // made on the GUI thread
   std::atomic<Phase> phase_{Phase::setup};
   std::atomic_bool stopping_{false};
   std::vector<Probe> probes_;
@@ -240,21 +310,22 @@ struct StopFigures {
 
 // Runs count jobs and stops each after a random while; the press is posted from another
 // thread, as input is.
-StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prober, int count) {
-  StopWatcher watcher(window.status_label);
+StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, const Widgets& widgets,
+                          Prober& prober, int count) {
+  StopWatcher watcher(widgets.label("status_label"));
   StopFigures figures;
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> wait_ms(300, 1500);
   for (int k = 0; k < count; ++k) {
     const std::size_t missed_before = figures.presses_after_the_end_ms.size();
     prober.set_phase(Phase::listing);
-    window.start_btn->click();
+    widgets.button("start_btn")->click();
     prober.set_phase(Phase::stops);
     const int wait = wait_ms(random);
     std::atomic_bool posted{false};
     std::thread presser([&, wait] {
       std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-      QPushButton* stop = window.stop_btn;
+      QPushButton* stop = widgets.button("stop_btn");
       const auto at = Clock::now();
       QMetaObject::invokeMethod(
           stop,
@@ -269,7 +340,8 @@ StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prob
           Qt::QueuedConnection);
       posted = true;
     });
-    run_until([&] { return posted && !window._running && window._previews->idle(); });
+    run_until(
+        [&] { return posted && !AppProbe::running(window) && AppProbe::previews_idle(window); });
     presser.join();
     run_until([&] {
       return watcher.delay_ms().has_value() ||
@@ -280,19 +352,36 @@ StopFigures measure_stops(font_preview_gui::FontPreviewApp& window, Prober& prob
   return figures;
 }
 
-// Writes pages while removing those more than KEEP_PAGES behind, on the worker thread.
+// Writes pages while removing those more than KEEP_PAGES behind, on the page threads.
 font_preview_gui::RenderFn bounded_disk(font_preview_gui::RenderFn render) {
-  auto written = std::make_shared<std::deque<fs::path>>();
+  struct Written {
+    std::mutex mutex;
+    std::deque<fs::path> pages;
+  };
+  auto written = std::make_shared<Written>();
   return [render = std::move(render), written](const fs::path& font, const fs::path& out,
                                                const fs::path& input_root) {
     render(font, out, input_root);
-    written->push_back(out);
-    if (written->size() > KEEP_PAGES) {
-      std::error_code ignored;
-      fs::remove(written->front(), ignored);
-      written->pop_front();
+    std::optional<fs::path> oldest;
+    {
+      std::lock_guard lock(written->mutex);  // pages are written on several threads
+      written->pages.push_back(out);
+      if (written->pages.size() > KEEP_PAGES) {
+        oldest = std::move(written->pages.front());
+        written->pages.pop_front();
+      }
     }
+    std::error_code ignored;
+    if (oldest) fs::remove(*oldest, ignored);
   };
+}
+
+// A symbolic link to target, else a hard link (Wine may make no symbolic ones), else a copy.
+void link_or_copy(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  if (ec) fs::create_hard_link(target, link, ec);
+  if (ec) fs::copy_file(target, link);
 }
 
 // Empty stand-ins named 00000.ttf ... (or links to the DejaVu fonts for real pages).
@@ -305,7 +394,7 @@ void make_fonts(const fs::path& folder, int count, bool real) {
     char name[32];
     std::snprintf(name, sizeof name, "%05d.ttf", i);
     if (real) {
-      fs::create_symlink(dejavu[static_cast<std::size_t>(i) % dejavu.size()], folder / name);
+      link_or_copy(dejavu[static_cast<std::size_t>(i) % dejavu.size()], folder / name);
     } else {
       std::ofstream(folder / name) << "x";
     }
@@ -319,7 +408,8 @@ int main(int argc, char** argv) {
   int font_count = 20000;
   int stop_count = 10;
   bool real = false;
-  fs::path dir = fs::temp_directory_path() / ("velmora_window_latency_" + std::to_string(getpid()));
+  fs::path dir = fs::temp_directory_path() /
+                 ("velmora_window_latency_" + std::to_string(QCoreApplication::applicationPid()));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--fonts" && i + 1 < argc) {
@@ -352,17 +442,19 @@ int main(int argc, char** argv) {
     };
   }
 
-  QWidget root;
-  font_preview_gui::FontPreviewApp window(&root);
-  window.input_var.set(QString::fromStdString((dir / "fonts").string()));
-  window.output_var.set(QString::fromStdString((dir / "out").string()));
-  window.inplace_var.set(false);
-  window.force_var.set(true);
   std::atomic<long> thumbnails{0};
-  window.thumbnail = [&thumbnails](const fs::path& page) {
+  font_preview_gui::AppSeams seams;
+  seams.thumbnail = [&thumbnails](const fs::path& page) {
     ++thumbnails;
     return font_preview_gui::preview_thumbnail(page);
   };
+  QWidget root;
+  font_preview_gui::FontPreviewApp window(&root, seams);
+  const Widgets widgets(root);
+  widgets.field("input_entry")->setText(QString::fromStdString((dir / "fonts").string()));
+  widgets.field("output_entry")->setText(QString::fromStdString((dir / "out").string()));
+  widgets.option("inplace_var")->setChecked(false);
+  widgets.option("force_var")->setChecked(true);
   // Shown and painted once before anything is measured: the first paint loads the UI font.
   root.grab();
   run_until_after(std::chrono::milliseconds(500));
@@ -372,23 +464,24 @@ int main(int argc, char** argv) {
   prober.set_phase(Phase::idle);
   run_until_after(std::chrono::seconds(3));
   // The whole job.
-  window.render = bounded_disk(render);
+  AppProbe::seams(window).render = bounded_disk(render);
   prober.set_phase(Phase::listing);
   const auto job_start = Clock::now();
   const double gui_cpu_start = thread_cpu_ms();
-  window.start_btn->click();  // lists the fonts on the GUI thread, then starts the worker
+  widgets.button("start_btn")
+      ->click();  // lists the fonts on the GUI thread, then starts the worker
   const auto listed = Clock::now();
   prober.set_phase(Phase::job);
-  run_until([&] { return !window._running; });
+  run_until([&] { return !AppProbe::running(window); });
   const auto job_end = Clock::now();
   const double gui_cpu_job = thread_cpu_ms() - gui_cpu_start;
   prober.set_phase(Phase::draining);
-  run_until([&] { return window._previews->idle(); });
+  run_until([&] { return AppProbe::previews_idle(window); });
   const auto drained = Clock::now();
   const long job_thumbnails = thumbnails.load();
-  const QString summary = window.status_label->text();
+  const QString summary = widgets.label("status_label")->text();
 
-  const StopFigures stops = measure_stops(window, prober, stop_count);
+  const StopFigures stops = measure_stops(window, widgets, prober, stop_count);
   prober.stop();
   QCoreApplication::processEvents();
 

@@ -1,14 +1,11 @@
 #include "job_link.h"
 
-#include <QLabel>
 #include <QMetaObject>
-#include <QProgressBar>
+#include <QObject>
 #include <QTimer>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
-
-#include "font_preview_gui.h"
 
 namespace font_preview_gui {
 
@@ -21,34 +18,34 @@ void JobLink::update(Change change) {
     change(pending_);
     queue_delivery = !std::exchange(delivery_queued_, true);
   }
-  std::lock_guard lock(window_mutex_);
-  if (app_ == nullptr) throw std::runtime_error("the window is gone");
-  // Queued calls die with the window, so a delivery never reaches a destroyed one.
+  std::lock_guard lock(receiver_mutex_);
+  if (receiver_ == nullptr) throw std::runtime_error("the window is gone");
+  // Queued calls die with the receiver, so a delivery never reaches a destroyed window.
   if (queue_delivery) {
     QMetaObject::invokeMethod(
-        app_, [link = shared_from_this()] { link->deliver(); }, Qt::QueuedConnection);
+        receiver_, [link = shared_from_this()] { link->deliver(); }, Qt::QueuedConnection);
   }
 }
 
 void JobLink::set_progress(int value) {
-  update([value](Pending& p) { p.progress = value; });
+  update([value](JobUpdate& u) { u.progress = value; });
 }
 
 void JobLink::set_status(const QString& text) {
-  update([text](Pending& p) mutable { p.status = std::move(text); });
+  update([text](JobUpdate& u) mutable { u.status = std::move(text); });
 }
 
 void JobLink::show_preview(const fs::path& page) {
-  update([page](Pending& p) mutable { p.preview = std::move(page); });
+  update([page](JobUpdate& u) mutable { u.preview = std::move(page); });
 }
 
 void JobLink::finish(const QString& summary, const std::optional<fs::path>& last_out) {
-  update([end = JobEnd{summary, last_out}](Pending& p) mutable { p.end = std::move(end); });
+  update([end = JobEnd{summary, last_out}](JobUpdate& u) mutable { u.end = std::move(end); });
 }
 
 void JobLink::detach() {
-  std::lock_guard lock(window_mutex_);
-  app_ = nullptr;
+  std::lock_guard lock(receiver_mutex_);
+  receiver_ = nullptr;
 }
 
 void JobLink::deliver() {
@@ -57,22 +54,18 @@ void JobLink::deliver() {
   const auto now = std::chrono::steady_clock::now();
   if (now < next_delivery_) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_delivery_ - now);
-    QTimer::singleShot(wait, app_, [link = shared_from_this()] { link->deliver(); });
+    // Deliveries run on the GUI thread while the receiver exists, and only that thread detaches.
+    QTimer::singleShot(wait, receiver_, [link = shared_from_this()] { link->deliver(); });
     return;
   }
   next_delivery_ = now + DELIVERY_GAP;
-  Pending taken;
+  JobUpdate taken;
   {
     std::lock_guard lock(pending_mutex_);
-    taken = std::exchange(pending_, Pending{});
+    taken = std::exchange(pending_, JobUpdate{});
     delivery_queued_ = false;
   }
-  // Deliveries run on the GUI thread while the window exists, and only that thread detaches.
-  FontPreviewApp& app = *app_;
-  if (taken.progress) app.progress->setValue(*taken.progress);
-  if (taken.status) app.status_label->setText(*taken.status);
-  if (taken.preview) app._show_preview(*taken.preview);
-  if (taken.end) app._extract_done(taken.end->summary, taken.end->last_out);
+  apply_(taken);
 }
 
 }  // namespace font_preview_gui

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "generate_font_previews.h"
@@ -53,9 +55,13 @@ bool PreviewMaker::idle() {
 
 void PreviewMaker::run() {
   std::unique_lock lock(mutex_);
+  auto next_start = std::chrono::steady_clock::now();
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || waiting_; });
-    if (stopping_) return;
+    // Pages come far faster than anyone can look at them; a thumbnail of each would take a
+    // processor from the pages. Requests made meanwhile replace the waiting one.
+    if (wake_.wait_until(lock, next_start, [this] { return stopping_; })) return;
+    const auto started = std::chrono::steady_clock::now();
     Request next = std::move(*waiting_);
     waiting_.reset();
     making_ = true;
@@ -67,6 +73,11 @@ void PreviewMaker::run() {
       thumbnail = QImage();  // the pane shows the page's path instead
     }
     std::optional<Finished> done = Finished{std::move(next.page), std::move(thumbnail)};
+    // Where a thumbnail takes long (several times as long under Wine, or on a busy machine),
+    // fewer are made.
+    const std::chrono::steady_clock::duration took = std::chrono::steady_clock::now() - started;
+    next_start = started + std::clamp<std::chrono::steady_clock::duration>(
+                               BUSY_SHARE_INVERSE * took, MIN_GAP, MAX_GAP);
     lock.lock();
     making_ = false;
     finished_.swap(done);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -21,10 +22,10 @@ using ThumbnailFn = std::function<QImage(const fs::path& page)>;
 // The page decoded and scaled down with its proportions kept to fit the preview pane.
 QImage preview_thumbnail(const fs::path& page);
 
-// Makes thumbnails one at a time, newest request first. Pages arrive faster than they can be
-// decoded, so only the latest request waits: one overtaken before its turn is dropped unread.
-// Finished thumbnails reach the GUI thread through at most one queued delivery, which hands
-// over the latest.
+// Makes thumbnails one at a time, newest request first, at most one every MIN_GAP and on a fifth
+// of one processor at most. Pages arrive faster than they can be decoded, so only the latest
+// request waits: one overtaken before its turn is dropped unread. Finished thumbnails reach the
+// GUI thread through at most one queued delivery, which hands over the latest.
 class PreviewMaker {
  public:
   // Called on the GUI thread with each finished thumbnail, or a null image when none could be
@@ -55,6 +56,14 @@ class PreviewMaker {
 
   void run();
   void deliver();
+
+  // The time from the start of one thumbnail to the start of the next: ten a second follow a
+  // job closely enough to watch. Where a thumbnail takes longer than a fifth of that, the gap
+  // grows so that the thread makes thumbnails a fifth of its time at most, up to a second, so
+  // that a job's last page still shows soon after its end.
+  static constexpr std::chrono::milliseconds MIN_GAP{100};
+  static constexpr std::chrono::milliseconds MAX_GAP{1000};
+  static constexpr int BUSY_SHARE_INVERSE = 5;
 
   QObject* receiver_;
   ShowFn show_;

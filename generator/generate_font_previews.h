@@ -137,13 +137,36 @@ using RenderFn = std::function<void(const fs::path& font, const fs::path& out)>;
 using ReportFn = std::function<void(std::size_t i, const fs::path& font, const fs::path& out,
                                     const FontResult& result)>;
 
-// Renders every font whose JPG does not exist yet (any entry there counts, unless force), with
-// up to `jobs` pages at once, and reports each font on the calling thread in list order. Whatever
-// `jobs`, the reports and the files are those of a run with jobs = 1: each skip sees the files an
-// in-order run would see, and the last writer of a shared JPG is the same.
+// Hears on the calling thread that font i (0-based) is started, before its skip decision.
+using StartFn = std::function<void(std::size_t i, const fs::path& font, const fs::path& out)>;
+
+// Which entry at a font's JPG path makes the font a skip.
+enum class SkipWhen {
+  any_entry,      // any entry, a dangling link too
+  target_exists,  // an entry that exists with links followed
+};
+
+// How a run is driven beyond its fonts; the defaults are the batch tool's.
+struct RunOptions {
+  int jobs = 1;  // pages drawn at once
+  SkipWhen skip_when = SkipWhen::any_entry;
+  // Page threads the run starts run below normal priority (lower_thread_priority).
+  bool below_normal_priority = false;
+  // Asked before each font is started; once it answers true no further font is started, while
+  // the fonts already started finish and are reported.
+  std::function<bool()> stop_requested;
+  StartFn started;
+};
+
+// Renders every font whose JPG does not exist yet (unless force), with up to options.jobs pages
+// at once and never more fonts started but unfinished than that, and reports each font on the
+// calling thread in list order. Whatever the number of jobs, `started` and the reports come in
+// list order and say what a run with one job would say, and the files are that run's: each skip
+// sees the files an in-order run would see, and the last writer of a shared JPG is the same.
+// Fonts left out by a stop are neither started nor reported, nor counted.
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                         const fs::path& output_root, bool force, int jobs, const RenderFn& render,
-                         const ReportFn& report);
+                         const fs::path& output_root, bool force, const RunOptions& options,
+                         const RenderFn& render, const ReportFn& report);
 
 // The pictures of a font: font_pages in production, a seam for tests.
 using PagesFn = std::function<std::vector<FacePage>(const fs::path& font)>;
@@ -157,11 +180,13 @@ using PageReportFn = std::function<void(std::size_t i, const fs::path& font, con
                                         const fs::path& out, const FontResult& result)>;
 
 // As run_in_order, for every picture that `pages` gives each font, in their order; each is
-// skipped, counted and reported on its own. A picture whose JPG an earlier picture of another
-// font in this run already has is the later one's failure, and is never drawn; only fonts' own
-// pictures (face 0 at its default) share a JPG as before, X.otf's and X.ttf's X.JPG.
+// started (options.started, once options.stop_requested has said no), skipped, counted and
+// reported on its own, and options.jobs bounds the pictures started but unfinished. A picture
+// whose JPG an earlier picture of another font in this run already has is the later one's
+// failure, and is never drawn; only fonts' own pictures (face 0 at its default) share a JPG as
+// before, X.otf's and X.ttf's X.JPG.
 BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                               const fs::path& output_root, bool force, int jobs,
+                               const fs::path& output_root, bool force, const RunOptions& options,
                                const PagesFn& pages, const PageRenderFn& render,
                                const PageReportFn& report);
 
@@ -271,6 +296,11 @@ void request_dpi_awareness() noexcept;
 
 // The running executable's full path, with symbolic links resolved; empty when unknown.
 fs::path executable_path();
+
+// Lowers the calling thread below normal priority, so that pages drawn on every processor leave
+// the window and the user's other programs room to answer. Best effort; calling it again, or on
+// a thread made by a lowered one, lowers no further.
+void lower_thread_priority() noexcept;
 
 // Ends the process at once with the status, after flushing standard output: no static
 // destructors run, neither the program's nor those of the libraries it loaded, and no thread

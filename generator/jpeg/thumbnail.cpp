@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <numbers>
 #include <string>
@@ -124,10 +123,16 @@ RgbImage decode_jpeg(const unsigned char* data, std::size_t size) {
 RgbImage decode_jpeg_file(const fs::path& path) {
   std::vector<unsigned char> bytes;
   {
-    std::ifstream in(path, std::ios::binary);
+    // In one read: a byte at a time through the stream's iterator took longer than decoding.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw PreviewError("cannot open " + path_text(path));
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw PreviewError("cannot read " + path_text(path));
+    const std::streamoff size = in.tellg();
+    if (size < 0) throw PreviewError("cannot read " + path_text(path));
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+      throw PreviewError("cannot read " + path_text(path));
+    }
   }
   try {
     return decode_jpeg(bytes.data(), bytes.size());

@@ -16,11 +16,15 @@ namespace generate_font_previews {
 
 namespace {
 
-// An entry of any kind at the JPG's path, a dangling link included, makes the font a skip.
-bool entry_exists(const fs::path& p) {
+bool page_exists(const fs::path& p, SkipWhen when) {
   std::error_code ec;
-  const fs::file_status st = fs::symlink_status(p, ec);
+  const fs::file_status st =
+      when == SkipWhen::any_entry ? fs::symlink_status(p, ec) : fs::status(p, ec);
   return !ec && st.type() != fs::file_type::not_found;
+}
+
+bool stop_requested(const RunOptions& options) {
+  return options.stop_requested && options.stop_requested();
 }
 
 FontResult render_one(const PageRenderFn& render, const fs::path& font, const FacePage& page,
@@ -187,23 +191,28 @@ class PictureOwners {
 
 // What becomes of a page decided now: a failure when its picture is another's, a skip when its
 // JPG exists, or nothing while it is still to be drawn.
-std::optional<FontResult> decide(const PlannedPage& p, bool force, PictureOwners* owners) {
+std::optional<FontResult> decide(const PlannedPage& p, bool force, SkipWhen skip_when,
+                                 PictureOwners* owners) {
   if (owners) {
     if (std::optional<FontResult> taken = owners->claim(p)) return taken;
   }
-  if (!force && entry_exists(p.out)) return FontResult{Outcome::skipped, {}};
+  if (!force && page_exists(p.out, skip_when)) return FontResult{Outcome::skipped, {}};
   return std::nullopt;
 }
 
 BatchCounts run_one_by_one(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                           const fs::path& output_root, bool force, const PagesFn& pages,
-                           const PageRenderFn& render, const PageReportFn& report) {
+                           const fs::path& output_root, bool force, const RunOptions& options,
+                           const PagesFn& pages, const PageRenderFn& render,
+                           const PageReportFn& report) {
   BatchCounts counts;
   PagePlan plan(fonts, input_root, output_root, pages);
   std::optional<PictureOwners> owners;
   if (pages) owners.emplace(fonts);
-  while (std::optional<PlannedPage> p = plan.next()) {
-    std::optional<FontResult> r = decide(*p, force, owners ? &*owners : nullptr);
+  while (!stop_requested(options)) {
+    const std::optional<PlannedPage> p = plan.next();
+    if (!p) break;
+    if (options.started) options.started(p->font, fonts[p->font], p->out);
+    std::optional<FontResult> r = decide(*p, force, options.skip_when, owners ? &*owners : nullptr);
     if (!r) r = render_one(render, fonts[p->font], p->page, p->out);
     count(*r, counts);
     report(p->font, fonts[p->font], p->page, p->out, *r);
@@ -211,16 +220,20 @@ BatchCounts run_one_by_one(const std::vector<fs::path>& fonts, const fs::path& i
   return counts;
 }
 
-// Pages are drawn by worker threads; this thread decides every skip and prints every line, in
-// list order. A page waits for earlier pages whose footprint overlaps its own, so that each skip
-// sees the files an in-order run would see, and the last writer of a shared JPG is the same.
+// Pages are drawn by worker threads; this thread starts every page, decides every skip and
+// reports every page, in list order. No more pages are started but unfinished than there are
+// workers, so a stop leaves at most that many to finish. A page waits for earlier pages whose
+// footprint overlaps its own, so that each skip sees the files an in-order run would see, and the
+// last writer of a shared JPG is the same.
 class ParallelRun {
  public:
   ParallelRun(const std::vector<fs::path>& fonts, const fs::path& input_root,
-              const fs::path& output_root, bool force, std::size_t workers, const PagesFn& pages,
-              const PageRenderFn& render, const PageReportFn& report)
+              const fs::path& output_root, bool force, const RunOptions& options,
+              std::size_t workers, const PagesFn& pages, const PageRenderFn& render,
+              const PageReportFn& report)
       : fonts_(fonts),
         force_(force),
+        options_(options),
         render_(render),
         report_(report),
         slots_(workers * 4),
@@ -238,7 +251,9 @@ class ParallelRun {
   ~ParallelRun() {
     {
       std::lock_guard lock(mutex_);
+      // Left early by a failure of the caller's: the pages in hand finish, queued ones are dropped.
       closing_ = true;
+      queue_.clear();
     }
     work_ready_.notify_all();
     for (PageThread& t : threads_) t.join();
@@ -247,20 +262,30 @@ class ParallelRun {
   BatchCounts run() {
     for (std::size_t i = 0;; ++i) {
       while (i - reported_ >= slots_.size()) report_next();
+      wait_for_a_free_worker();
+      report_ready();
+      if (stop_requested(options_)) break;
       std::optional<PlannedPage> planned = plan_.next();
       if (!planned) break;
+      if (options_.started) options_.started(planned->font, fonts_[planned->font], planned->out);
       Slot& slot = slots_[i % slots_.size()];
       slot.footprint = footprint_of(planned->out);
       for (std::size_t j : conflicts_.earlier(slot.footprint)) wait_done(j);
       conflicts_.add(i, slot.footprint);
-      std::optional<FontResult> decided = decide(*planned, force_, owners_ ? &*owners_ : nullptr);
+      std::optional<FontResult> decided =
+          decide(*planned, force_, options_.skip_when, owners_ ? &*owners_ : nullptr);
+      // Once queued, the slot's result is the worker's to write: decide here what to wake.
+      const bool to_draw = !decided;
       {
         std::lock_guard lock(mutex_);
         slot.planned = std::move(*planned);
         slot.result = std::move(decided);
-        if (!slot.result) queue_.push_back(i);
+        if (to_draw) {
+          queue_.push_back(i);
+          ++unfinished_;
+        }
       }
-      if (!slot.result) work_ready_.notify_one();
+      if (to_draw) work_ready_.notify_one();
       decided_ = i + 1;
       report_ready();
     }
@@ -276,6 +301,7 @@ class ParallelRun {
   };
 
   void work() {
+    if (options_.below_normal_priority) lower_thread_priority();
     for (;;) {
       Slot* slot;
       {
@@ -290,9 +316,15 @@ class ParallelRun {
       {
         std::lock_guard lock(mutex_);
         slot->result = std::move(r);
+        --unfinished_;
       }
       done_.notify_all();
     }
+  }
+
+  void wait_for_a_free_worker() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return unfinished_ < threads_.size(); });
   }
 
   void wait_done(std::size_t i) {
@@ -300,13 +332,13 @@ class ParallelRun {
     done_.wait(lock, [&] { return slots_[i % slots_.size()].result.has_value(); });
   }
 
-  // Prints the next page's line, waiting for it to be drawn if need be.
+  // Reports the next page, waiting for it to be drawn if need be.
   void report_next() {
     wait_done(reported_);
     report_slot();
   }
 
-  // Prints every decided page's line that is ready, without waiting.
+  // Reports every decided page that is ready, without waiting.
   void report_ready() {
     for (;;) {
       {
@@ -334,6 +366,7 @@ class ParallelRun {
 
   const std::vector<fs::path>& fonts_;
   const bool force_;
+  const RunOptions& options_;
   const PageRenderFn& render_;
   const PageReportFn& report_;
 
@@ -342,6 +375,7 @@ class ParallelRun {
   std::condition_variable work_ready_;
   std::condition_variable done_;
   std::deque<std::size_t> queue_;
+  std::size_t unfinished_ = 0;  // queued or being drawn
   bool closing_ = false;
   std::vector<PageThread> threads_;
 
@@ -357,24 +391,24 @@ class ParallelRun {
 }  // namespace
 
 BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                               const fs::path& output_root, bool force, int jobs,
+                               const fs::path& output_root, bool force, const RunOptions& options,
                                const PagesFn& pages, const PageRenderFn& render,
                                const PageReportFn& report) {
   // Without pictures of faces a font is one page, so more workers than fonts would idle.
-  std::size_t workers = static_cast<std::size_t>(std::max(jobs, 1));
+  std::size_t workers = static_cast<std::size_t>(std::max(options.jobs, 1));
   if (!pages) workers = std::min(workers, fonts.size());
   if (workers <= 1 || fonts.empty()) {
-    return run_one_by_one(fonts, input_root, output_root, force, pages, render, report);
+    return run_one_by_one(fonts, input_root, output_root, force, options, pages, render, report);
   }
-  ParallelRun run(fonts, input_root, output_root, force, workers, pages, render, report);
+  ParallelRun run(fonts, input_root, output_root, force, options, workers, pages, render, report);
   return run.run();
 }
 
 BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                         const fs::path& output_root, bool force, int jobs, const RenderFn& render,
-                         const ReportFn& report) {
+                         const fs::path& output_root, bool force, const RunOptions& options,
+                         const RenderFn& render, const ReportFn& report) {
   return run_pages_in_order(
-      fonts, input_root, output_root, force, jobs, nullptr,
+      fonts, input_root, output_root, force, options, nullptr,
       [&](const fs::path& font, const FacePage&, const fs::path& out) { render(font, out); },
       [&](std::size_t i, const fs::path& font, const FacePage&, const fs::path& out,
           const FontResult& r) { report(i, font, out, r); });

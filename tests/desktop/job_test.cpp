@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop_fixture.h"
+#include "folder_text.h"
 #include "font_preview_gui.h"
 #include "jpeg/jpeg_writer.h"
 #include "small_fonts.h"
@@ -36,48 +37,55 @@ std::ostream& operator<<(std::ostream& os, const Message& m) {
 // A window whose message boxes and opener only record what they were given.
 class JobTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    window_ = std::make_unique<Window>();
-    app().show_message = [this](QMessageBox::Icon icon, const QString& text) {
+  void SetUp() override { make_window(); }
+  void make_window() {
+    AppSeams seams;
+    seams.show_message = [this](QMessageBox::Icon icon, const QString& text) {
       messages_.push_back({icon, text});
     };
-    app().open_url = [this](const QUrl& url) { opened_.push_back(url); };
+    seams.open_url = [this](const QUrl& url) { opened_.push_back(url); };
+    window_ = std::make_unique<Window>(QSize(1920, 1080), std::move(seams));
   }
   void TearDown() override { window_.reset(); }
 
   FontPreviewApp& app() { return window_->app; }
+  Window& w() { return *window_; }
+  AppSeams& seams() { return AppProbe::seams(app()); }
+  bool running() { return AppProbe::running(app()); }
+  std::optional<fs::path> last_preview() { return AppProbe::last_preview(app()); }
+  QLabel* preview_label() { return w().label("preview_label"); }
 
   void set_form(const fs::path& input, const fs::path& output, bool inplace = false,
                 bool force = false) {
-    app().input_var.set(QString::fromStdString(input.string()));
-    app().output_var.set(QString::fromStdString(output.string()));
-    app().inplace_var.set(inplace);
-    app().force_var.set(force);
+    w().field("input_entry")->setText(QString::fromStdString(input.string()));
+    w().field("output_entry")->setText(QString::fromStdString(output.string()));
+    w().option("inplace_var")->setChecked(inplace);
+    w().option("force_var")->setChecked(force);
   }
 
   // Clicks the start button and waits until the window is idle again, its preview included.
   void run_job() {
-    QTest::mouseClick(app().start_btn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 60000));
+    QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !running(); }, 60000));
     settle_preview();
   }
 
   // Waits until the preview pane shows the thumbnail (or path) of the latest picture.
   void settle_preview() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return app()._previews->idle(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return AppProbe::previews_idle(app()); }, 10000));
   }
 
   // Waits for the worker's end without letting the GUI thread take anything it posted: the
   // worker holds the job's stop flag until it returns.
   void wait_for_worker_end_unseen() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (app()._stop_event.use_count() > 1) {
+    while (AppProbe::worker_alive(app())) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
-  QString status() { return app().status_label->text(); }
+  QString status() { return w().label("status_label")->text(); }
 
   std::unique_ptr<Window> window_;
   std::vector<Message> messages_;
@@ -135,14 +143,14 @@ TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     messages_.clear();
-    app().input_var.set(QString::fromStdString(c.input));
-    app().output_var.set(QStringLiteral("  "));
-    app().filter_var = u(c.filter);
+    w().field("input_entry")->setText(QString::fromStdString(c.input));
+    w().field("output_entry")->setText(QStringLiteral("  "));
+    AppProbe::set_filter(app(), u(c.filter));
     app().start_extract();
     EXPECT_EQ(messages_, std::vector<Message>{c.want});
-    EXPECT_FALSE(app()._running);
-    EXPECT_TRUE(app().start_btn->isEnabled());
-    EXPECT_FALSE(app().stop_btn->isEnabled());
+    EXPECT_FALSE(running());
+    EXPECT_TRUE(w().button("start_btn")->isEnabled());
+    EXPECT_FALSE(w().button("stop_btn")->isEnabled());
     EXPECT_EQ(status(), u("就绪"));
   }
 }
@@ -160,17 +168,17 @@ TEST_F(JobTest, job_counts_skips_and_failures_and_shows_the_last_written_page) {
 
   run_job();
   EXPECT_EQ(status(), u("成功 2，跳过 1，失败 1"));
-  EXPECT_EQ(app().progress->maximum(), 4);
-  EXPECT_EQ(app().progress->value(), 4);
+  EXPECT_EQ(w().progress()->maximum(), 4);
+  EXPECT_EQ(w().progress()->value(), 4);
   EXPECT_TRUE(fs::is_regular_file(out / "a.JPG"));
   EXPECT_TRUE(fs::is_regular_file(out / "sub" / "b.JPG"));
   EXPECT_FALSE(fs::exists(out / "sub" / "c.JPG"));
   // The failing font came last, so the page shown is the one before it.
-  EXPECT_EQ(app()._last_preview, out / "sub" / "b.JPG");
-  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(320, 288));
-  EXPECT_EQ(app().preview_label->text(), QString());
-  EXPECT_TRUE(app().start_btn->isEnabled());
-  EXPECT_FALSE(app().stop_btn->isEnabled());
+  EXPECT_EQ(last_preview(), out / "sub" / "b.JPG");
+  EXPECT_EQ(preview_label()->pixmap().size(), QSize(320, 288));
+  EXPECT_EQ(preview_label()->text(), QString());
+  EXPECT_TRUE(w().button("start_btn")->isEnabled());
+  EXPECT_FALSE(w().button("stop_btn")->isEnabled());
   EXPECT_TRUE(messages_.empty());
 
   // All pictures there now and overwriting off: nothing new is shown.
@@ -179,8 +187,8 @@ TEST_F(JobTest, job_counts_skips_and_failures_and_shows_the_last_written_page) {
   fs::copy_file(out / "d.JPG", out / "sub" / "c.JPG");
   run_job();
   EXPECT_EQ(status(), u("成功 0，跳过 4，失败 0"));
-  EXPECT_EQ(app()._last_preview, out / "sub" / "b.JPG");
-  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(320, 288));
+  EXPECT_EQ(last_preview(), out / "sub" / "b.JPG");
+  EXPECT_EQ(preview_label()->pixmap().size(), QSize(320, 288));
 }
 
 TEST_F(JobTest, inplace_job_writes_beside_each_font) {
@@ -242,29 +250,31 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
   const fs::path in = root_ / "in";
   for (const char* name : {"1.ttf", "2.ttf", "3.ttf", "4.ttf"}) write_bytes(in / name, "x");
   set_form(in, root_ / "out");
+  // One page at a time: the font in hand is the last one started.
+  seams().jobs = 1;
   for (int hold_at : {2, 4}) {
     SCOPED_TRACE(hold_at);
     GatedRender gate;
     gate.hold_at = hold_at;
-    app().render = gate.fn();
-    app().force_var.set(true);
-    QTest::mouseClick(app().start_btn, Qt::LeftButton);
+    seams().render = gate.fn();
+    w().option("force_var")->setChecked(true);
+    QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
-    EXPECT_FALSE(app().start_btn->isEnabled());
+    EXPECT_FALSE(w().button("start_btn")->isEnabled());
     // The click left the button under the pointer in its hover colour, kept while disabled.
-    EXPECT_EQ(app().start_btn->grab().toImage().pixelColor(1, 1), QColor(ACCENT_HOVER));
-    QTest::mouseClick(app().stop_btn, Qt::LeftButton);
+    EXPECT_EQ(w().button("start_btn")->grab().toImage().pixelColor(1, 1), QColor(ACCENT_HOVER));
+    QTest::mouseClick(w().button("stop_btn"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([this] { return status() == u("正在停止…"); }, 10000));
     gate.release();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !running(); }, 10000));
     EXPECT_EQ(status(), QStringLiteral("已停止。 成功 %1，跳过 0，失败 0").arg(hold_at));
-    EXPECT_EQ(app().progress->value(), hold_at);
+    EXPECT_EQ(w().progress()->value(), hold_at);
     EXPECT_EQ(gate.call_count(), hold_at);
-    EXPECT_EQ(app()._last_preview, root_ / "out" / (std::to_string(hold_at) + ".JPG"));
+    EXPECT_EQ(last_preview(), root_ / "out" / (std::to_string(hold_at) + ".JPG"));
   }
   // The next job runs its whole list.
   GatedRender free_run;
-  app().render = free_run.fn();
+  seams().render = free_run.fn();
   run_job();
   EXPECT_EQ(status(), u("成功 4，跳过 0，失败 0"));
   EXPECT_EQ(free_run.call_count(), 4);
@@ -298,19 +308,26 @@ TEST_F(JobTest, hostile_fonts_fail_and_the_job_ends_by_itself) {
 TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {
   write_bytes(root_ / "in" / "1.ttf", "x");
   write_bytes(root_ / "in" / "2.ttf", "x");
-  set_form(root_ / "in", root_ / "out");
-  GatedRender gate;
-  gate.hold_at = 1;
-  app().render = gate.fn();
-  const std::weak_ptr<JobLink> link = app()._link;
-  QTest::mouseClick(app().start_btn, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
-  window_.reset();
-  gate.release();
-  // The worker lets go of its link when it ends; nothing it posts may reach the dead window.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return link.expired(); }, 10000));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(gate.call_count(), 1);
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    if (!window_) make_window();
+    set_form(root_ / "in", root_ / "out");
+    GatedRender gate;
+    gate.hold_at = 1;
+    seams().render = gate.fn();
+    seams().jobs = jobs;
+    const std::weak_ptr<JobLink> link = AppProbe::link(app());
+    QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+    window_.reset();
+    gate.release();
+    // The worker lets go of its link when it ends; nothing it posts may reach the dead window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return link.expired(); }, 10000));
+    QCoreApplication::processEvents();
+    // One page at a time, the job ends at the next font it would start; on more threads a font
+    // started before the window went may still be drawn.
+    EXPECT_LE(gate.call_count(), jobs == 1 ? 1 : 2);
+  }
 }
 
 TEST_F(JobTest, preview_falls_back_to_the_path_text) {
@@ -318,23 +335,23 @@ TEST_F(JobTest, preview_falls_back_to_the_path_text) {
   const fs::path broken = root_ / "out" / "broken.JPG";
   write_small_jpeg(good);
   write_bytes(broken, "not a jpeg");
-  app()._show_preview(good);
+  AppProbe::show_preview(app(), good);
   settle_preview();
-  ASSERT_EQ(app().preview_label->pixmap().size(), QSize(80, 40));
+  ASSERT_EQ(preview_label()->pixmap().size(), QSize(80, 40));
 
-  app()._show_preview(broken);
-  EXPECT_EQ(app()._last_preview, broken);
+  AppProbe::show_preview(app(), broken);
+  EXPECT_EQ(last_preview(), broken);
   settle_preview();
-  EXPECT_TRUE(app().preview_label->pixmap().isNull());
-  EXPECT_TRUE(app()._preview_photo.isNull());
-  EXPECT_EQ(app().preview_label->text(), QString::fromStdString(broken.string()));
+  EXPECT_TRUE(preview_label()->pixmap().isNull());
+  EXPECT_TRUE(AppProbe::preview_photo(app()).isNull());
+  EXPECT_EQ(preview_label()->text(), QString::fromStdString(broken.string()));
   fs::remove(broken);  // the file is not held open
   EXPECT_FALSE(fs::exists(broken));
 
-  app()._show_preview(good);
+  AppProbe::show_preview(app(), good);
   settle_preview();
-  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(80, 40));
-  EXPECT_EQ(app().preview_label->text(), QString());
+  EXPECT_EQ(preview_label()->pixmap().size(), QSize(80, 40));
+  EXPECT_EQ(preview_label()->text(), QString());
 }
 
 // Fonts 01.ttf, 02.ttf, ... whose pages are 20 + n pixels wide, so a thumbnail tells its page.
@@ -354,6 +371,43 @@ RenderFn numbered_pages() {
   };
 }
 
+TEST_F(JobTest, stop_on_several_threads_counts_every_font_started_and_starts_no_other) {
+  constexpr int N = 40;
+  fs::create_directories(root_ / "in");
+  numbered_fonts(root_ / "in", N);
+  set_form(root_ / "in", root_ / "out", false, true);
+  seams().jobs = 4;
+  Gate gate;  // holds the page of font 05 until the stop has been pressed
+  gate.hold_at = 1;
+  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out,
+                                                      const fs::path& input_root) {
+    if (font.stem() == "05") gate.pass();
+    render(font, out, input_root);
+  };
+  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+  QTest::mouseClick(w().button("stop_btn"), Qt::LeftButton);
+  gate.release();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !running(); }, 10000));
+  settle_preview();
+
+  // The bar stands at the last font started; each font up to it was drawn and counted.
+  const int started = w().progress()->value();
+  EXPECT_GE(started, 5);
+  EXPECT_LT(started, N);
+  EXPECT_EQ(status(), QStringLiteral("已停止。 成功 %1，跳过 0，失败 0").arg(started));
+  for (int n = 1; n <= N; ++n) {
+    const fs::path page = root_ / "out" / ((n < 10 ? "0" : "") + std::to_string(n) + ".JPG");
+    EXPECT_EQ(fs::exists(page), n <= started) << page;
+  }
+  EXPECT_EQ(last_preview(),
+            root_ / "out" / ((started < 10 ? "0" : "") + std::to_string(started) + ".JPG"));
+
+  seams().render = numbered_pages();
+  run_job();
+  EXPECT_EQ(status(), QStringLiteral("成功 %1，跳过 0，失败 0").arg(N));
+}
+
 TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last_page) {
   constexpr int N = 40;
   fs::create_directories(root_ / "in");
@@ -363,14 +417,14 @@ TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last
   // second page waits until the first thumbnail is being made.
   Gate gate;
   gate.hold_at = 1;
-  app().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out,
-                                                    const fs::path& input_root) {
+  seams().render = [&gate, render = numbered_pages()](const fs::path& font, const fs::path& out,
+                                                      const fs::path& input_root) {
     if (font.stem() == "02") gate.wait_until_holding();
     render(font, out, input_root);
   };
   std::mutex made_mutex;
   std::vector<fs::path> made;
-  app().thumbnail = [&](const fs::path& page) {
+  seams().thumbnail = [&](const fs::path& page) {
     {
       std::lock_guard lock(made_mutex);
       made.push_back(page);
@@ -379,11 +433,11 @@ TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last
     return preview_thumbnail(page);
   };
 
-  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
   // The window goes on answering while a thumbnail is being made.
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !running(); }, 30000));
   EXPECT_EQ(status(), u("成功 40，跳过 0，失败 0"));
-  EXPECT_EQ(app()._last_preview, root_ / "out" / "40.JPG");
+  EXPECT_EQ(last_preview(), root_ / "out" / "40.JPG");
   EXPECT_TRUE(gate.is_holding());
   gate.release();
   settle_preview();
@@ -391,7 +445,7 @@ TEST_F(JobTest, pages_faster_than_previews_leave_one_waiting_and_end_on_the_last
   // Of the pages handed over while the first was held, only the latest was decoded.
   std::lock_guard lock(made_mutex);
   EXPECT_EQ(made, (std::vector<fs::path>{root_ / "out" / "01.JPG", root_ / "out" / "40.JPG"}));
-  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(20 + N, 40));
+  EXPECT_EQ(preview_label()->pixmap().size(), QSize(20 + N, 40));
 }
 
 // Counts the queued calls that reach one object.
@@ -408,15 +462,15 @@ TEST_F(JobTest, a_job_the_window_never_kept_up_with_arrives_as_one_delivery_in_o
   fs::create_directories(root_ / "in");
   numbered_fonts(root_ / "in", N);
   set_form(root_ / "in", root_ / "out", false, true);
-  app().render = numbered_pages();
+  seams().render = numbered_pages();
   // Thumbnails wait, so every queued call counted below is one of the job's deliveries.
   Gate thumbnails;
   thumbnails.hold_at = 1;
-  app().thumbnail = [&thumbnails](const fs::path& page) {
+  seams().thumbnail = [&thumbnails](const fs::path& page) {
     thumbnails.pass();
     return preview_thumbnail(page);
   };
-  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
   wait_for_worker_end_unseen();
 
   QueuedCallCounter counter;
@@ -425,31 +479,31 @@ TEST_F(JobTest, a_job_the_window_never_kept_up_with_arrives_as_one_delivery_in_o
   app().removeEventFilter(&counter);
   // Progress, status, preview and the end, for sixty fonts: one delivery, the end applied last.
   EXPECT_EQ(counter.calls, 1);
-  EXPECT_FALSE(app()._running);
+  EXPECT_FALSE(running());
   EXPECT_EQ(status(), u("成功 60，跳过 0，失败 0"));
-  EXPECT_EQ(app().progress->value(), N);
-  EXPECT_EQ(app()._last_preview, root_ / "out" / "60.JPG");
+  EXPECT_EQ(w().progress()->value(), N);
+  EXPECT_EQ(last_preview(), root_ / "out" / "60.JPG");
   thumbnails.release();
   settle_preview();
-  EXPECT_EQ(app().preview_label->pixmap().size(), QSize(20 + N, 40));
+  EXPECT_EQ(preview_label()->pixmap().size(), QSize(20 + N, 40));
 }
 
 TEST_F(JobTest, stop_after_the_workers_last_look_leaves_the_summary) {
   fs::create_directories(root_ / "in");
   numbered_fonts(root_ / "in", 3);
   set_form(root_ / "in", root_ / "out", false, true);
-  app().render = numbered_pages();
-  QTest::mouseClick(app().start_btn, Qt::LeftButton);
+  seams().render = numbered_pages();
+  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
   wait_for_worker_end_unseen();
   // The window has not yet seen the end, so the button still works and asks the worker to stop.
-  ASSERT_TRUE(app().stop_btn->isEnabled());
-  QTest::mouseClick(app().stop_btn, Qt::LeftButton);
-  EXPECT_TRUE(app()._stop_event->load());
+  ASSERT_TRUE(w().button("stop_btn")->isEnabled());
+  QTest::mouseClick(w().button("stop_btn"), Qt::LeftButton);
+  EXPECT_TRUE(AppProbe::stop_requested(app()));
 
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !app()._running; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !running(); }, 10000));
   settle_preview();
   QTest::qWait(50);  // room for anything still on its way
-  EXPECT_FALSE(app().stop_btn->isEnabled());
+  EXPECT_FALSE(w().button("stop_btn")->isEnabled());
   EXPECT_EQ(status(), u("成功 3，跳过 0，失败 0"));
 }
 
@@ -508,9 +562,9 @@ TEST_F(JobTest, open_output_cases) {
     SCOPED_TRACE(c.label);
     messages_.clear();
     opened_.clear();
-    app().input_var.set(QString::fromStdString(c.input));
-    app().output_var.set(QString::fromStdString(c.output));
-    app().inplace_var.set(c.inplace);
+    w().field("input_entry")->setText(QString::fromStdString(c.input));
+    w().field("output_entry")->setText(QString::fromStdString(c.output));
+    w().option("inplace_var")->setChecked(c.inplace);
     app().open_output();
     if (c.message) {
       EXPECT_EQ(messages_, std::vector<Message>{*c.message});
@@ -524,9 +578,9 @@ TEST_F(JobTest, open_output_cases) {
 
   // Once a picture has been handed to the preview, its folder wins over the fields.
   fs::create_directories(out / "sub");
-  app()._show_preview(out / "sub" / "p.JPG");
-  app().input_var.set(QString());
-  app().output_var.set(QString());
+  AppProbe::show_preview(app(), out / "sub" / "p.JPG");
+  w().field("input_entry")->setText(QString());
+  w().field("output_entry")->setText(QString());
   messages_.clear();
   opened_.clear();
   app().open_output();

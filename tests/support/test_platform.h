@@ -70,6 +70,11 @@ class ScopedFifo {
   bool made_ = false;
 };
 
+// How far the calling thread's priority is below that of a thread at normal priority: on
+// Windows the levels below THREAD_PRIORITY_NORMAL, elsewhere how much its nice value exceeds the
+// main thread's.
+int thread_priority_drop();
+
 // While it lives, no system UI font can be found. Off Windows the candidates are names relative
 // to the current folder, which tests keep free of them, and fontconfig is pointed at a
 // configuration without fonts. On Windows the candidate files in C:\Windows\Fonts are moved

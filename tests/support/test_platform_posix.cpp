@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,11 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::pa
 }
 
 std::string missing_file_text() { return std::strerror(ENOENT); }
+
+int thread_priority_drop() {
+  return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) -
+         getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+}
 
 NoUiFont::NoUiFont() {
   const std::filesystem::path file =

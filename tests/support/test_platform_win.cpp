@@ -111,6 +111,10 @@ std::string missing_file_text() {
   return generate_font_previews::system_error_text(ERROR_FILE_NOT_FOUND);
 }
 
+int thread_priority_drop() {
+  return THREAD_PRIORITY_NORMAL - GetThreadPriority(GetCurrentThread());
+}
+
 NoUiFont::NoUiFont() {
   for (std::string_view candidate : generate_font_previews::UI_FONT_CANDIDATES) {
     const std::filesystem::path file(candidate);

@@ -145,8 +145,10 @@ TEST(page_budget, a_batch_counts_hostile_fonts_as_failures_and_draws_the_rest) {
   for (const Hostile& h : hostile_fonts()) h.write(in / h.file);
   fs::copy_file(test_support::DEJAVU_SANS, in / "zz-real.ttf");
   std::map<std::string, FontResult> results;
+  RunOptions three_jobs;
+  three_jobs.jobs = 3;
   const BatchCounts counts = run_in_order(
-      iter_font_files(in), in, dir / "out", false, 3,
+      iter_font_files(in), in, dir / "out", false, three_jobs,
       [](const fs::path& font, const fs::path& jpg) { render_preview(font, jpg); },
       [&](std::size_t, const fs::path& font, const fs::path&, const FontResult& r) {
         results[font.filename().string()] = r;
