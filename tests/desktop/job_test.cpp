@@ -292,7 +292,7 @@ TEST_F(JobTest, hostile_fonts_fail_and_the_job_ends_by_itself) {
   fs::copy_file(test_support::DEJAVU_SANS, in / "c-real.ttf");
   set_form(in, root_ / "out");
   std::optional<test_tool::ScopedFifo> pipe;
-  app().render = [&pipe](const fs::path& font, const fs::path& out, const fs::path& input_root) {
+  seams().render = [&pipe](const fs::path& font, const fs::path& out, const fs::path& input_root) {
     if (font.filename() == "b-pipe.ttf") {
       fs::remove(font);
       pipe.emplace(font);
@@ -302,7 +302,7 @@ TEST_F(JobTest, hostile_fonts_fail_and_the_job_ends_by_itself) {
   run_job();
   EXPECT_EQ(status(),
             pipe && pipe->made() ? u("成功 1，跳过 0，失败 2") : u("成功 2，跳过 0，失败 1"));
-  EXPECT_EQ(app()._last_preview, root_ / "out" / "c-real.JPG");
+  EXPECT_EQ(last_preview(), root_ / "out" / "c-real.JPG");
 }
 
 TEST_F(JobTest, closing_the_window_mid_job_ends_the_worker_quietly) {

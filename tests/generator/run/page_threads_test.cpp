@@ -15,8 +15,10 @@ TEST(run_in_order, draws_pages_on_page_threads) {
   const std::vector<fs::path> fonts = {"in/a.ttf", "in/b.ttf", "in/c.ttf", "in/d.ttf"};
   std::mutex mutex;
   std::vector<std::size_t> stacks;
+  gfp::RunOptions options;
+  options.jobs = 2;
   const gfp::BatchCounts counts = gfp::run_in_order(
-      fonts, "in", "no-such-output-folder", true, 2,
+      fonts, "in", "no-such-output-folder", true, options,
       [&](const fs::path&, const fs::path&) {
         const std::size_t stack = test_tool::this_thread_stack_bytes();
         const std::lock_guard lock(mutex);
