@@ -251,6 +251,7 @@ CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
     }
     try {
       entry.facts = font_facts_of(tt, records, font, page.face);
+      if (instance) entry.facts = facts_at_instance(std::move(*entry.facts), *instance);
       entry.coverage = charset_coverage(entry.facts->code_points);
     } catch (const std::exception&) {
       // The names alone still find the font.

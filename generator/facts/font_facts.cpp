@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -388,6 +389,33 @@ FontFacts read_font_facts(const fs::path& font, int face_index) {
     // Facts do not need names; axes and instances are then told by their tags and places.
   }
   return font_facts_of(tt, records, font, face_index);
+}
+
+FontFacts facts_at_instance(FontFacts facts, const NamedInstance& instance) {
+  // OS/2's width classes 1 to 9 and the wdth percentage each stands for.
+  static constexpr double WIDTH_PERCENT[] = {50, 62.5, 75, 87.5, 100, 112.5, 125, 150, 200};
+  std::optional<double> ital;
+  std::optional<double> slnt;
+  const std::size_t count = std::min(facts.axes.size(), instance.coordinates.size());
+  for (std::size_t a = 0; a < count; ++a) {
+    const std::string& tag = facts.axes[a].tag;
+    const double at = instance.coordinates[a];
+    if (tag == "wght") {
+      facts.weight_class = static_cast<int>(std::lround(std::clamp(at, 1.0, 1000.0)));
+    } else if (tag == "wdth") {
+      const auto nearest = std::min_element(
+          std::begin(WIDTH_PERCENT), std::end(WIDTH_PERCENT),
+          [at](double x, double y) { return std::abs(x - at) < std::abs(y - at); });
+      facts.width_class = static_cast<int>(nearest - std::begin(WIDTH_PERCENT)) + 1;
+    } else if (tag == "ital") {
+      ital = at;
+    } else if (tag == "slnt") {
+      slnt = at;
+    }
+  }
+  // Either axis speaks for the instance; with neither, it slants as the face does.
+  if (ital || slnt) facts.italic = (ital && *ital >= 0.5) || (slnt && *slnt != 0);
+  return facts;
 }
 
 std::span<const CoverageSet> coverage_sets() noexcept { return COVERAGE_SETS; }

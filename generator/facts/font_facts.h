@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fonts/font_faces.h"
 #include "names/font_meta.h"
 
 namespace generate_font_previews {
@@ -44,6 +45,11 @@ FontFacts read_font_facts(const std::filesystem::path& font, int face_index = 0)
 // The same for a face already open whose naming records are given (path names the file).
 FontFacts font_facts_of(const TtFont& font, std::span<const NameRecord> records,
                         const std::filesystem::path& path, int face_index = 0);
+
+// The facts of a named instance of the face whose facts these are: where it stands on the wght,
+// wdth, ital and slnt axes gives its weight class, width class and italic, in place of what the
+// face's tables say of its default.
+FontFacts facts_at_instance(FontFacts facts, const NamedInstance& instance);
 
 // A character set collectors check, e.g. "gb2312", and its code points, sorted.
 struct CoverageSet {

@@ -98,9 +98,8 @@ std::vector<std::string> design_keywords(const DesignFacts& facts) {
 
 DesignFacts design_facts(const FontFacts& facts, const std::optional<NamedInstance>& instance) {
   DesignFacts design;
-  design.weight_class = instance && instance->weight
-                            ? static_cast<int>(std::lround(*instance->weight))
-                            : facts.weight_class;
+  design.weight_class =
+      instance ? facts_at_instance(facts, *instance).weight_class : facts.weight_class;
   design.monospace = facts.monospace;
   design.variable = !facts.axes.empty();
   design.colour = !facts.colour.empty();

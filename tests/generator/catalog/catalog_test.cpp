@@ -527,13 +527,14 @@ TEST_F(CatalogTest, lists_every_face_and_instance_with_its_own_names_and_facts) 
   for (const nlohmann::json& e : nlohmann::json::parse(gfp::catalog_json(catalog.entries))) {
     listed.push_back(e["picture"].get<std::string>() + " " + e["name"].get<std::string>() + " " +
                      e["face"].dump() + " " + e["instance"].dump() + " " + e["colour"].dump() +
-                     " " + e["face_count"].dump() + " " + e["variable"].dump());
+                     " " + e["face_count"].dump() + " " + e["variable"].dump() + " " +
+                     e["weight_class"].dump());
   }
   EXPECT_EQ(listed, (std::vector<std::string>{
-                        R"(mixed.JPG Plain Face 0 null [] 2 false)",
-                        R"(mixed%231.JPG DejaVu Sans 1 null ["COLRv0"] 2 false)",
-                        R"(var.JPG Velmora Var Regular 0 null [] 1 true)",
-                        R"(var%40Heavy.JPG Velmora Var Heavy 0 "Heavy" [] 1 true)",
+                        R"(mixed.JPG Plain Face 0 null [] 2 false 400)",
+                        R"(mixed%231.JPG DejaVu Sans 1 null ["COLRv0"] 2 false 400)",
+                        R"(var.JPG Velmora Var Regular 0 null [] 1 true 400)",
+                        R"(var%40Heavy.JPG Velmora Var Heavy 0 "Heavy" [] 1 true 900)",
                     }));
   // The page's rows: a later face or a named instance ends with its face and the instance's
   // place on each axis, so that the page draws typed text at the instance.

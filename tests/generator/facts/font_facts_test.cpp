@@ -271,6 +271,50 @@ TEST(read_font_facts, reads_axes_instances_colour_and_faces) {
                    HasSubstr("cannot be read as a font"));
 }
 
+// A named instance's weight, width and slant are where it stands on the axes that carry them;
+// without such an axis it keeps the face's.
+TEST(facts_at_instance, reads_weight_width_and_slant_from_the_instances_place) {
+  gfp::FontFacts face;
+  face.weight_class = 400;
+  face.width_class = 5;
+  face.italic = true;
+  const auto axes = [](std::initializer_list<const char*> tags) {
+    std::vector<gfp::VariationAxis> out;
+    for (const char* tag : tags) out.push_back({tag, tag, 0, 0, 0});
+    return out;
+  };
+  struct Case {
+    const char* label;
+    std::vector<gfp::VariationAxis> axes;
+    std::vector<double> place;
+    int weight, width;
+    bool italic;
+  };
+  const Case cases[] = {
+      {"weight and width", axes({"wght", "wdth"}), {712.4, 75}, 712, 3, true},
+      {"a width between classes goes to the nearest", axes({"wdth"}), {140}, 400, 8, true},
+      {"a weight beyond the classes' range is held to it", axes({"wght"}), {1500}, 1000, 5, true},
+      {"upright on ital", axes({"ital"}), {0}, 400, 5, false},
+      {"italic on ital", axes({"ital", "wght"}), {1, 300}, 300, 5, true},
+      {"slanted on slnt", axes({"slnt"}), {-10}, 400, 5, true},
+      {"upright on slnt", axes({"slnt"}), {0}, 400, 5, false},
+      {"an axis the place does not reach is left alone",
+       axes({"opsz", "wght"}),
+       {12},
+       400,
+       5,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    face.axes = c.axes;
+    const gfp::FontFacts at = gfp::facts_at_instance(face, {1, 256, std::nullopt, c.place});
+    EXPECT_EQ(at.weight_class, c.weight);
+    EXPECT_EQ(at.width_class, c.width);
+    EXPECT_EQ(at.italic, c.italic);
+  }
+}
+
 // Tables that claim far more than they hold, or ask for the whole code space many times over,
 // must cost no more than one pass over it.
 TEST(read_font_facts, stays_bounded_on_hostile_tables) {
