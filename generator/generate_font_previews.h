@@ -297,6 +297,13 @@ void request_dpi_awareness() noexcept;
 // The running executable's full path, with symbolic links resolved; empty when unknown.
 fs::path executable_path();
 
+// The program's arguments after its name, as UTF-8 that names each one whole. Off Windows, file
+// names are bytes: argv passes through unchanged and prints with "?" where it is not UTF-8. On
+// Windows argv is the ANSI code page's lossy copy, so the arguments are read again as UTF-16
+// from the command line; an unpaired surrogate, which a Windows name may hold, keeps its place
+// for file access (path_to_utf8) and prints as "?".
+std::vector<std::string> program_arguments(int argc, char** argv);
+
 // Lowers the calling thread below normal priority, so that pages drawn on every processor leave
 // the window and the user's other programs room to answer. Best effort; calling it again, or on
 // a thread made by a lowered one, lowers no further.

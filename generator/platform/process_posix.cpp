@@ -1,7 +1,10 @@
 // What the programs ask of the process off Windows.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "generate_font_previews.h"
 
@@ -15,6 +18,10 @@ fs::path executable_path() {
   if (ec) return {};
   fs::path resolved = fs::weakly_canonical(exe, ec);
   return ec ? exe : resolved;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 [[noreturn]] void end_process(int status) noexcept {

@@ -1,5 +1,7 @@
 // What the programs ask of the process on Windows.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "generate_font_previews.h"
 
@@ -16,6 +19,10 @@ namespace {
 
 struct FreeModule {
   void operator()(HMODULE module) const noexcept { FreeLibrary(module); }
+};
+
+struct FreeLocal {
+  void operator()(wchar_t** memory) const noexcept { LocalFree(memory); }
 };
 
 }  // namespace
@@ -44,6 +51,14 @@ fs::path executable_path() {
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(fs::path(buffer), ec);
   return ec ? fs::path(buffer) : resolved;
+}
+
+std::vector<std::string> program_arguments(int, char**) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, FreeLocal> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  std::vector<std::string> args;
+  for (int i = 1; wide && i < count; ++i) args.push_back(path_to_utf8(fs::path(wide.get()[i])));
+  return args;
 }
 
 [[noreturn]] void end_process(int status) noexcept {
