@@ -10,6 +10,7 @@
 
 #include "fonts/font_discovery.h"
 #include "generate_font_previews.h"
+#include "page/preview_page.h"
 #include "platform/page_thread.h"
 
 namespace generate_font_previews {
@@ -51,9 +52,7 @@ struct Footprint {
 Footprint footprint_of(const fs::path& out) {
   Footprint f;
   f.files.push_back(to_lower(path_text(out)));
-  fs::path tmp = out.parent_path() / file_stem(out);
-  tmp += ".tmp.jpg";
-  f.files.push_back(to_lower(path_text(tmp)));
+  f.files.push_back(to_lower(path_text(temporary_path(out))));
   for (fs::path dir = out.parent_path(); !dir.empty(); dir = dir.parent_path()) {
     f.folders.push_back(to_lower(path_text(dir)));
     if (dir == dir.parent_path()) break;
