@@ -14,10 +14,10 @@
 
 #include "fonts/file_write.h"
 #include "fonts/font_discovery.h"
-#include "fonts/font_faces.h"
 #include "generate_font_previews.h"
 #include "names/font_meta.h"
 #include "names/legacy_codecs.h"
+#include "names/picture_names.h"
 #include "platform/font_file.h"
 #include "platform/interrupts.h"
 #include "platform/path_rules.h"

@@ -13,10 +13,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "budget/page_budget.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "names/legacy_codecs.h"
-#include "page/page_budget.h"
 
 namespace generate_font_previews {
 

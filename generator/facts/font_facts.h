@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/font_faces.h"
 #include "names/font_meta.h"
+#include "names/picture_names.h"
 
 namespace generate_font_previews {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 #include "generate_font_previews.h"
 #include "platform/file_open.h"
 #include "text/text_util.h"

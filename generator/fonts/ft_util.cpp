@@ -9,9 +9,9 @@
 #include <vector>
 #include FT_MULTIPLE_MASTERS_H
 
+#include "budget/page_budget.h"
+#include "budget/page_memory.h"
 #include "generate_font_previews.h"
-#include "page/page_budget.h"
-#include "page/page_memory.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {

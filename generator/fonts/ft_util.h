@@ -15,7 +15,7 @@
 #include FT_FREETYPE_H
 #include FT_SYSTEM_H
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 #include "platform/font_file.h"
 
 namespace generate_font_previews {

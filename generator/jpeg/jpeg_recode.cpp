@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "budget/page_memory.h"
 #include "generate_font_previews.h"
-#include "page/page_memory.h"
 #include "platform/per_thread.h"
 
 namespace generate_font_previews::jpeg_recode {

@@ -9,11 +9,11 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include "fonts/font_faces.h"
+#include "budget/page_budget.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "names/legacy_codecs.h"
-#include "page/page_budget.h"
+#include "names/picture_names.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {

@@ -13,9 +13,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include "budget/page_budget.h"
 #include "generate_font_previews.h"
 #include "page/color_glyphs.h"
-#include "page/page_budget.h"
 #include "page/shaping_font.h"
 #include "text/text_util.h"
 

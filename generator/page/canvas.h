@@ -16,7 +16,7 @@
 #include <vector>
 #include FT_COLOR_H
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "page/composite_glyphs.h"

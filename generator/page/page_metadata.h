@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "facts/font_facts.h"
-#include "fonts/font_faces.h"
 #include "generate_font_previews.h"
 #include "jpeg/xmp_packet.h"
 #include "names/font_meta.h"
+#include "names/picture_names.h"
 
 namespace generate_font_previews {
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "budget/page_budget.h"
+#include "budget/page_memory.h"
 #include "fonts/file_write.h"
 #include "fonts/font_discovery.h"
 #include "fonts/ft_util.h"
 #include "jpeg/jpeg_writer.h"
 #include "names/font_meta.h"
-#include "page/page_budget.h"
-#include "page/page_memory.h"
 #include "page/page_metadata.h"
 #include "platform/ui_font.h"
 #include "text/text_util.h"

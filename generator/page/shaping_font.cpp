@@ -3,7 +3,7 @@
 #include <hb-ft.h>
 #include FT_TRUETYPE_TABLES_H
 
-#include "page/page_memory.h"
+#include "budget/page_memory.h"
 
 namespace generate_font_previews {
 

@@ -4,7 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 
 namespace generate_font_previews {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 
 namespace generate_font_previews {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 #include "generate_font_previews.h"
 #include "platform/ui_font.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include FT_FREETYPE_H
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "budget/page_budget.h"
 #include "face_fonts.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
-#include "page/page_budget.h"
 #include "page/preview_page.h"
 #include "small_fonts.h"
 #include "test_support.h"

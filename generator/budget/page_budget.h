@@ -16,7 +16,7 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 
-#include "fonts/c_handles.h"
+#include "c_handles.h"
 
 namespace generate_font_previews {
 

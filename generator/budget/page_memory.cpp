@@ -1,4 +1,4 @@
-#include "page/page_memory.h"
+#include "budget/page_memory.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "fonts/font_faces.h"
+#include "names/picture_names.h"
 
 #include <algorithm>
 #include <iterator>
 #include <set>
 #include <utility>
 
+#include "budget/page_budget.h"
 #include "fonts/font_discovery.h"
 #include "generate_font_previews.h"
-#include "page/page_budget.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {

@@ -1,4 +1,4 @@
-#include "fonts/font_faces.h"
+#include "names/picture_names.h"
 
 #include <ft2build.h>
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "page/page_budget.h"
+#include "budget/page_budget.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "page/page_budget.h"
+#include "budget/page_budget.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include FT_OUTLINE_H
 
+#include "budget/page_memory.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
-#include "page/page_memory.h"
 #include "platform/thread_clock.h"
 
 namespace generate_font_previews {
