@@ -6,8 +6,8 @@
 #include <cstring>
 #include FT_OUTLINE_H
 
+#include "budget/ft_library.h"
 #include "budget/page_memory.h"
-#include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "platform/thread_clock.h"
 

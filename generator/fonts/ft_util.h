@@ -15,20 +15,11 @@
 #include FT_FREETYPE_H
 #include FT_SYSTEM_H
 
+#include "budget/ft_library.h"
 #include "c_handles.h"
 #include "platform/font_file.h"
 
 namespace generate_font_previews {
-
-// FreeType's own wording for an error code, e.g. "unknown file format".
-std::string ft_error_text(FT_Error error);
-
-// Throws a PreviewError "<what>: <error text>" unless error is 0.
-void ft_check(FT_Error error, std::string_view what);
-
-// A fresh FreeType library instance; one per thread. It allocates through memory, which must
-// outlive it, or else through the thread's page memory.
-FtLibrary new_ft_library(FT_Memory memory = nullptr);
 
 // An open file FreeType reads from by offset. FreeType reads a file in many small pieces close
 // to each other (dictionaries, index entries, one glyph's outline), so the last few 4 KiB blocks
