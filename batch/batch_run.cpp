@@ -40,7 +40,7 @@ bool print_catalog(const std::vector<fs::path>& fonts, const std::vector<RunPict
                    std::ostream& out, std::ostream& err) {
   try {
     fs::path page;
-    if (a.faces) {
+    if (a.all_faces) {
       page = write_faces_catalog(fonts, drawn, input_root, output_root, a.jobs);
     } else {
       std::vector<fs::path> drawn_fonts;
@@ -126,15 +126,16 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     // The catalogue must know which of the pictures sharing a JPG drew it last.
     std::mutex drawn_mutex;
     std::vector<RunPicture> drawn;
-    const BatchCounts counts = run_batch(
-        fonts, input_root, output_root, a.force, a.jobs, out, err, a.faces ? font_pages : PagesFn(),
-        [&](const fs::path& font, const FacePage& page, const fs::path& jpg) {
-          render_preview(font, jpg, page.face, page.instance, input_root);
-          if (a.catalog) {
-            std::lock_guard lock(drawn_mutex);
-            drawn.push_back({font, page});
-          }
-        });
+    const BatchCounts counts =
+        run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
+                  a.all_faces ? font_pages : PagesFn(),
+                  [&](const fs::path& font, const FacePage& page, const fs::path& jpg) {
+                    render_preview(font, jpg, page.face, page.instance, input_root);
+                    if (a.catalog) {
+                      std::lock_guard lock(drawn_mutex);
+                      drawn.push_back({font, page});
+                    }
+                  });
     int status = counts.failed > 0 && counts.ok == 0 ? EXIT_FAILED : EXIT_OK;
     if (a.catalog && !print_catalog(fonts, drawn, input_root, output_root, a, out, err)) {
       status = EXIT_FAILED;

@@ -40,8 +40,8 @@ const OptionSpec OPTIONS[] = {
     {"-j", "--jobs", "JOBS", "同时渲染的字体数（默认：CPU 核心数）", parse_jobs},
     {"", "--catalog", "", "完成后写入可搜索的字体索引（index.html 和 index.json）",
      [](CliArgs& a, const std::string&) { return a.catalog = true, std::string(); }},
-    {"", "--faces", "", "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图",
-     [](CliArgs& a, const std::string&) { return a.faces = true, std::string(); }},
+    {"", "--all-faces", "", "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图",
+     [](CliArgs& a, const std::string&) { return a.all_faces = true, std::string(); }},
 };
 
 constexpr std::string_view INPUT_NAME = "input";

@@ -26,7 +26,7 @@ struct CliArgs {
   bool inplace = false;
   int jobs = 1;
   bool catalog = false;
-  bool faces = false;
+  bool all_faces = false;
 };
 
 // The arguments to run with, or the status to end with once help or a usage error is written.

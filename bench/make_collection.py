@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes a collection of N faces that all share one font's tables: a collection as large as a
-CJK superfamily's, or larger, for timing and measuring --faces without hundreds of megabytes.
+CJK superfamily's, or larger, for timing and measuring --all-faces without hundreds of megabytes.
 
 Usage: bench/make_collection.py FONT N OUT.ttc
 """

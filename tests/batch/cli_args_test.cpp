@@ -13,7 +13,7 @@ constexpr int WIDTH = 78;  // an 80-column terminal, or none
 
 const std::string USAGE =
     "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force]\n"
-    "                              [--inplace] [-j JOBS] [--catalog] [--faces]\n"
+    "                              [--inplace] [-j JOBS] [--catalog] [--all-faces]\n"
     "                              [input]\n";
 
 const std::string HELP = USAGE +
@@ -33,7 +33,7 @@ const std::string HELP = USAGE +
                          "  -j JOBS, --jobs JOBS  同时渲染的字体数（默认：CPU 核心数）\n"
                          "  --catalog             "
                          "完成后写入可搜索的字体索引（index.html 和 index.json）\n"
-                         "  --faces               "
+                         "  --all-faces           "
                          "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图\n";
 
 struct Parsed {
@@ -106,7 +106,7 @@ TEST(parse_args, reads_every_form_of_each_option) {
     EXPECT_EQ(a.inplace, c.inplace);
     EXPECT_EQ(a.jobs, c.jobs);
     EXPECT_FALSE(a.catalog);
-    EXPECT_FALSE(a.faces);
+    EXPECT_FALSE(a.all_faces);
   }
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--catalog"}, {"--cat"}, {"--c", "in"}, {"-j2", "--catalog", "--force"}}) {
@@ -116,11 +116,47 @@ TEST(parse_args, reads_every_form_of_each_option) {
     EXPECT_TRUE(r.parsed.args.catalog);
   }
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--faces"}, {"--fa"}, {"--fa", "--fo", "in"}}) {
+       std::vector<std::vector<std::string>>{{"--all-faces"}, {"--a"}, {"--al", "--f", "in"}}) {
     SCOPED_TRACE(args.front());
     const Parsed r = parse(args);
     ASSERT_FALSE(r.parsed.exit_status) << r.err;
-    EXPECT_TRUE(r.parsed.args.faces);
+    EXPECT_TRUE(r.parsed.args.all_faces);
+  }
+}
+
+// Scripts written for the original five options keep working whatever options are added: each
+// prefix those options accept alone still means the same option.
+TEST(parse_args, every_prefix_of_the_first_options_keeps_its_meaning) {
+  struct Option {
+    std::string long_name;
+    std::string first_prefix;  // the shortest prefix that is not ambiguous among the five
+    std::function<bool(const gfp::CliArgs&)> set;
+    bool takes_value;
+  };
+  const Option options[] = {
+      {"--output", "--ou", [](const gfp::CliArgs& a) { return a.output == "V"; }, true},
+      {"--one", "--on", [](const gfp::CliArgs& a) { return a.one == "V"; }, true},
+      {"--force", "--f", [](const gfp::CliArgs& a) { return a.force; }, false},
+      {"--inplace", "--i", [](const gfp::CliArgs& a) { return a.inplace; }, false},
+  };
+  for (const Option& o : options) {
+    for (std::size_t n = o.first_prefix.size(); n <= o.long_name.size(); ++n) {
+      const std::string prefix = o.long_name.substr(0, n);
+      std::vector<std::vector<std::string>> forms = {{prefix}};
+      if (o.takes_value) forms = {{prefix, "V"}, {prefix + "=V"}};
+      for (const std::vector<std::string>& args : forms) {
+        SCOPED_TRACE(args.front());
+        const Parsed r = parse(args);
+        ASSERT_FALSE(r.parsed.exit_status) << r.err;
+        EXPECT_TRUE(o.set(r.parsed.args));
+      }
+    }
+  }
+  for (const std::string help : {"--h", "--he", "--hel", "--help"}) {
+    SCOPED_TRACE(help);
+    const Parsed r = parse({help});
+    EXPECT_EQ(r.parsed.exit_status, gfp::EXIT_OK);
+    EXPECT_EQ(r.out, HELP);
   }
 }
 
@@ -143,8 +179,7 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
   const Case cases[] = {
       {{"--o", "x"}, "ambiguous option: --o could match --output, --one"},
       {{"--o=x"}, "ambiguous option: --o=x could match --output, --one"},
-      {{"--f"}, "ambiguous option: --f could match --force, --faces"},
-      {{"--faces=1"}, "argument --faces: ignored explicit argument '1'"},
+      {{"--all-faces=1"}, "argument --all-faces: ignored explicit argument '1'"},
       {{"a", "b"}, "unrecognized arguments: b"},
       {{"a", "--", "b"}, "unrecognized arguments: b"},
       {{"--bogus", "a", "-x"}, "unrecognized arguments: --bogus -x"},
@@ -174,12 +209,12 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
 TEST(format_help, wraps_to_the_terminal_width) {
   EXPECT_EQ(gfp::format_usage(200),
             "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force] [--inplace] "
-            "[-j JOBS] [--catalog] [--faces] [input]\n");
+            "[-j JOBS] [--catalog] [--all-faces] [input]\n");
   EXPECT_EQ(gfp::format_help(38),
             "usage: generate_font_previews\n"
             "       [-h] [-o OUTPUT] [--one ONE]\n"
             "       [--force] [--inplace] [-j JOBS]\n"
-            "       [--catalog] [--faces]\n"
+            "       [--catalog] [--all-faces]\n"
             "       [input]\n"
             "\n"
             "批量生成 Windows 字体预览图\n"
@@ -200,6 +235,6 @@ TEST(format_help, wraps_to_the_terminal_width) {
             "                  同时渲染的字体数（默认：CPU 核心数）\n"
             "  --catalog       完成后写入可搜索的字体索引（index.\n"
             "                  html 和 index.json）\n"
-            "  --faces         另为字体集合的每个字体和可变字体的每个命\n"
+            "  --all-faces     另为字体集合的每个字体和可变字体的每个命\n"
             "                  名实例各生成一张预览图\n");
 }

@@ -1,5 +1,5 @@
-// The batch tool with --faces: a picture for every face of a collection and every named instance
-// of a variable font, beside each font's own.
+// The batch tool with --all-faces: a picture for every face of a collection and every named
+// instance of a variable font, beside each font's own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(faces, every_face_and_named_instance_has_its_own_picture_and_catalogue_entr
   test_fonts::write_sfnt(t.file("in/sub/var.ttf"), test_fonts::variable_font(STYLES));
   test_fonts::write_sfnt(t.file("in/colr.ttf"), test_fonts::colr_font());
 
-  const ToolRun r = run_tool({"in", "-o", "out", "--faces", "--catalog"}, t.path());
+  const ToolRun r = run_tool({"in", "-o", "out", "--all-faces", "--catalog"}, t.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(font_lines(r.out), (std::vector<std::string>{
                                    "[1/3] 完成 colr.ttf -> colr.JPG",
@@ -109,15 +109,15 @@ TEST(faces, every_face_and_named_instance_has_its_own_picture_and_catalogue_entr
 
   // Each picture is skipped on its own, and drawn again with --force.
   fs::remove(t / "out/trio#1.JPG");
-  const ToolRun again = run_tool({"in", "-o", "out", "--faces"}, t.path());
+  const ToolRun again = run_tool({"in", "-o", "out", "--all-faces"}, t.path());
   const std::vector<std::string> lines = font_lines(again.out);
   EXPECT_EQ(lines[6], "[3/3] 完成 trio.ttc#1 -> trio#1.JPG");
   EXPECT_EQ(lines[7], "[3/3] 跳过已存在 trio#2.JPG");
   EXPECT_EQ(lines.back(), "成功 1，跳过 7，失败 0");
-  const ToolRun forced = run_tool({"in", "-o", "out", "--faces", "--force"}, t.path());
+  const ToolRun forced = run_tool({"in", "-o", "out", "--all-faces", "--force"}, t.path());
   EXPECT_EQ(font_lines(forced.out).back(), "成功 8，跳过 0，失败 0");
 
-  // Without --faces nothing changes: one picture per font, and entries without faces.
+  // Without --all-faces nothing changes: one picture per font, and entries without faces.
   const ToolRun plain = run_tool({"in", "-o", "plain", "--catalog"}, t.path());
   EXPECT_EQ(font_lines(plain.out).back(), "成功 3，跳过 0，失败 0");
   const nlohmann::json fonts = nlohmann::json::parse(read_bytes(t / "plain/index.json"));
@@ -151,7 +151,7 @@ TEST(faces, a_picture_another_font_has_fails_the_later_page_at_any_number_of_job
     for (const bool force : {false, true}) {
       SCOPED_TRACE(std::string(jobs) + " jobs" + (force ? ", forced" : ""));
       const std::string out = std::string("out") + jobs;
-      std::vector<std::string> args = {"in", "-o", out, "--faces", "--catalog", "-j", jobs};
+      std::vector<std::string> args = {"in", "-o", out, "--all-faces", "--catalog", "-j", jobs};
       if (force) args.push_back("--force");
       const ToolRun r = run_tool(args, t.path());
       EXPECT_EQ(r.status, 0);

@@ -123,7 +123,7 @@ TEST(run_batch, deep_composites_in_faces_and_colour_layers_fail_with_their_lines
   const std::string deep =
       ": glyph 20001 is a composite nested 20000 levels deep, more than the 100 that can be drawn";
   const test_tool::ToolRun r =
-      test_tool::run_tool({"in", "-o", "out", "--faces", "--force", "-j", "2"}, t.path());
+      test_tool::run_tool({"in", "-o", "out", "--all-faces", "--force", "-j", "2"}, t.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("[1/2] 失败 layer.ttf: " +
                                gfp::path_text(t.path() / "in" / "layer.ttf") + deep + "\n"));

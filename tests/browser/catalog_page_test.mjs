@@ -65,7 +65,7 @@ before(async () => {
   for (const font of [join(work, "samples-in", "shapes", "pair.ttc"), join(work, "samples-in", "shapes", "triangle.ttf"), ...(VARIABLE ? [VARIABLE] : [])]) {
     symlinkSync(font, join(work, "faces-in", font.split("/").pop()));
   }
-  execFileSync(tool, [join(work, "faces-in"), "-o", join(work, "faces"), "--faces", "--catalog"], { stdio: "pipe" });
+  execFileSync(tool, [join(work, "faces-in"), "-o", join(work, "faces"), "--all-faces", "--catalog"], { stdio: "pipe" });
   execFileSync(fixture, ["samples", join(work, "inplace")]);
   execFileSync(tool, [join(work, "inplace"), "--inplace", "--catalog"], { stdio: "pipe" });
   execFileSync(fixture, ["sample", "3000", join(work, "many"), join(work, "inplace", "shapes", "square.ttf")]);
