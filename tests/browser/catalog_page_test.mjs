@@ -391,6 +391,7 @@ test("the text box shows only the fonts that can write every character typed", a
     assert.deepEqual(shown.slice(full.length).every(([, lacks]) => lacks), true, text);
     assert.equal(await page.evaluate("document.querySelectorAll('.folder.near').length"), near.length ? 1 : 0);
     if (full.length || near.length) assert.match(await count(), new RegExp(`^匹配 ${full.length} 个`));
+    assert.equal(await page.evaluate("document.getElementById('empty').hidden"), shown.length > 0, text);
   }
   assert.equal(await scripts(), before + 1);
   await writesText("");

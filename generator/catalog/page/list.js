@@ -149,7 +149,7 @@
     count.textContent = (narrowed ? "匹配 " + matched + " 个，共 " + data.total + " 个字体"
                                   : "共 " + data.total + " 个字体") + (complete ? "" : "（载入中…）");
     empty.textContent = narrowed ? "没有匹配的字体" : "没有字体";
-    empty.hidden = matched > 0;
+    empty.hidden = order.length > 0;  // the near ones, under their heading, say enough
     draw();
     if (viewerFont >= 0) fillViewer();  // its place in the list, and its neighbours, may change
   }
