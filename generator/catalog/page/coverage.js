@@ -99,7 +99,8 @@
         for (let k = 0; k < typed.length && missing.length < 3; k++) {
           if (!mapHas(m, typed[k])) missing.push(typed[k]);
         }
-        answers[m] = !missing.length ? 1 : missing.length <= 2 && missing.length < typed.length ? 2 : 3;
+        const near = missing.length <= 2 && missing.length < typed.length;
+        answers[m] = !missing.length ? 1 : near ? 2 : 3;
         if (answers[m] === 2) lacks.set(m, String.fromCodePoint.apply(null, missing));
       }
       return answers[m] === 1 || (answers[m] === 2 && lacks.get(m));

@@ -74,6 +74,8 @@
     lacking = new Map();
     const runs = [];  // a folder's fonts, or all of them by name: { folder, fonts }
     const near = [];  // fonts that lack one or two characters of the text box's
+    // Whether font i shows among the matches, counting it for the filters' options; a font that
+    // lacks one or two of the text box's characters is kept aside in `near` instead.
     function passes(i) {
       if (terms.length && !matches(terms, i)) return false;
       const lacks = writable ? writable(i) : true;
@@ -95,10 +97,12 @@
     if (sort.value === "name") {
       runs.push({ folder: null, fonts: byName().filter(passes) });
     } else {
-      for (const group of groupsInOrder) runs.push({ folder: group.folder, fonts: group.byPath.filter(passes) });
+      for (const group of groupsInOrder) {
+        runs.push({ folder: group.folder, fonts: group.byPath.filter(passes) });
+      }
     }
     near.sort(function (a, b) { return lacking.get(a).length - lacking.get(b).length; });
-    if (near.length) runs.push({ near: true, fonts: near });
+    if (near.length) runs.push({ folder: undefined, near: true, fonts: near });  // under a heading
     const ownRows = sort.value === "folders";
     const lines = [];  // { labels, fonts }
     let matched = 0;
