@@ -42,6 +42,13 @@ velmora_nsis_replace("  !insertmacro MUI_LANGUAGE \"SimpChinese\"\n"
   LangString VELMORA_ALREADY_INSTALLED \${LANG_SIMPCHINESE} \"已安装 @CPACK_NSIS_PACKAGE_NAME@。$\\n$\\n要先卸载旧版本，再安装新版本吗？\"
   LangString VELMORA_UNINSTALL_FAILED \${LANG_ENGLISH} \"Uninstall failed.\"
   LangString VELMORA_UNINSTALL_FAILED \${LANG_SIMPCHINESE} \"卸载失败。\"
+  LangString VELMORA_LICENCE_BOTTOM \${LANG_ENGLISH} \"If you accept the terms of the agreement, click I Agree to continue. You must accept the agreement to install @CPACK_NSIS_PACKAGE_NAME@.\"
+  LangString VELMORA_LICENCE_BOTTOM \${LANG_SIMPCHINESE} \"如果你接受许可证的条款，请点击 [我接受(I)] 继续安装。你必须在接受后才能安装 @CPACK_NSIS_PACKAGE_NAME@。\"
+")
+# The stock Chinese text under the licence names a button "我同意" where the button reads "我接受".
+velmora_nsis_replace("  @CPACK_NSIS_LICENSE_PAGE@\n"
+                     "  !define MUI_LICENSEPAGE_TEXT_BOTTOM \"$(VELMORA_LICENCE_BOTTOM)\"
+  @CPACK_NSIS_LICENSE_PAGE@
 ")
 # The list of installed programs reads NoRepair and NoModify as numbers, and shows the size.
 velmora_nsis_replace("  !include \"MUI.nsh\"" "  !include \"MUI.nsh\"\n  !include \"FileFunc.nsh\"")
@@ -63,6 +70,13 @@ velmora_nsis_replace("  IfErrors uninst_failed inst\n"
   Delete \"$0\"
   RMDir \"$3\"
   Goto inst
+")
+
+# The uninstaller removes the program's key but left its parent, the vendor's, empty behind.
+velmora_nsis_replace(
+  "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n"
+  "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"
+  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"
 ")
 
 file(WRITE ${velmora_nsis_dir}/NSIS.template.in "${velmora_nsis}")

@@ -29,7 +29,19 @@ install(FILES /usr/share/common-licenses/MPL-1.1 DESTINATION ${CMAKE_INSTALL_BIN
         RENAME MPL-1.1.txt)
 
 set(CPACK_GENERATOR NSIS ZIP)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/resources/third-party.txt)
+# The licence page wraps its text to its own width: the file's hard-wrapped lines are joined into
+# paragraphs there (a blank line or a list item starts a new one), or every line would break twice.
+file(READ ${PROJECT_SOURCE_DIR}/resources/third-party.txt velmora_licence)
+string(REPLACE "\n\n" "@VELMORA_PARAGRAPH@" velmora_licence "${velmora_licence}")
+string(REPLACE "\n- " "@VELMORA_ITEM@" velmora_licence "${velmora_licence}")
+string(REGEX REPLACE "\n *" " " velmora_licence "${velmora_licence}")
+string(REPLACE "@VELMORA_PARAGRAPH@" "\n\n" velmora_licence "${velmora_licence}")
+string(REPLACE "@VELMORA_ITEM@" "\n- " velmora_licence "${velmora_licence}")
+string(STRIP "${velmora_licence}" velmora_licence)
+file(WRITE ${CMAKE_BINARY_DIR}/licence-page.txt "${velmora_licence}\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/resources/third-party.txt)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/licence-page.txt)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

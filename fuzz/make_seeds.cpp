@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
   const std::vector<gfp::NameRecord> records = names();
   const Bytes name_table = test_fonts::build_name_table(records);
   seed(out / "font_meta", "name-table", name_table);
+  seed(out / "xmp_packet", "name-table", name_table);
 
-  // Tiny fonts: the page target draws them whole, the naming target reads their names.
+  // Tiny fonts: the page target draws them whole, the font names target reads their names.
   const std::vector<test_fonts::CharRange> all = {{0x20, 0x10FFFF, 1}};
   const std::vector<test_fonts::Point> square = {{100, 0}, {900, 0}, {900, 800}, {100, 800}};
   const std::vector<Bytes> glyphs = {
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
   const std::vector<test_fonts::Rgba> pixels = {RED, CLEAR, CLEAR, RED};
   const test_fonts::SfntTables colour =
       test_fonts::colour_bitmap_font(truetype, test_fonts::png_bytes(2, 2, pixels), 2, 2, 12);
-  for (const char* target : {"font_meta", "page"}) {
+  for (const char* target : {"font_names", "page"}) {
     seed(out / target, "truetype.ttf", test_fonts::sfnt_bytes(truetype));
     seed(out / target, "cff.otf", test_fonts::sfnt_bytes(cff));
     seed(out / target, "woff.woff", test_fonts::woff_bytes(truetype));

@@ -8,6 +8,7 @@
 #include "budget/page_budget.h"
 #include "fonts/font_discovery.h"
 #include "generate_font_previews.h"
+#include "platform/path_rules.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {
@@ -19,6 +20,8 @@ namespace {
 constexpr std::uint32_t MAX_FACES = 0x10000;
 constexpr std::uint64_t MIN_BYTES_PER_FACE = 32;
 
+constexpr std::string_view PICTURE_EXTENSION = ".JPG";
+
 // "#3" for face 3 of a collection whose last index has `digits` digits, "#03" with 2.
 std::string face_suffix(std::uint32_t face, std::size_t digits) {
   std::string number = std::to_string(face);
@@ -28,14 +31,15 @@ std::string face_suffix(std::uint32_t face, std::size_t digits) {
 
 // The pictures of one face's named instances, after its own: each named "@" and its name, or
 // its number where it has no name or shares one (in any letter case) with an earlier instance.
+// `room` is what the file system leaves of a picture's name for an instance's name.
 void add_instance_pages(const TtFont& face, int face_index, const std::string& face_part,
-                        std::vector<FacePage>& pages) {
+                        std::size_t room, std::vector<FacePage>& pages) {
   const std::vector<NamedInstance> instances = named_instances(face);
   if (instances.empty()) return;
   const std::vector<NameRecord> records = name_records(face);
   std::set<std::string> taken;
   for (const NamedInstance& instance : instances) {
-    std::string part = file_name_part(instance_subfamily(records, instance).value_or(""));
+    std::string part = file_name_part(instance_subfamily(records, instance).value_or(""), room);
     if (part.empty() || taken.count(to_lower(part))) {
       part = std::to_string(instance.number);
       // A name such as "3" may have taken the number; the number is unique among numbers.
@@ -83,9 +87,14 @@ std::optional<std::string> us_english_page_name(std::span<const NameRecord> reco
   return *family + " " + *subfamily;
 }
 
-std::string file_name_part(std::string_view utf8) {
+std::string file_name_part(std::string_view utf8, std::size_t room) {
   std::u32string text = utf8_to_u32(utf8);
   if (text.size() > MAX_NAME_PART) text.resize(MAX_NAME_PART);
+  std::size_t units = name_units(text);
+  while (units > room) {
+    units -= name_units(text.back());
+    text.pop_back();
+  }
   for (char32_t& c : text) {
     // Control characters and what Windows reserves; "/" and "\" would also start a folder.
     if (c < 0x20 || c == 0x7F ||
@@ -110,15 +119,19 @@ std::vector<FacePage> font_pages(const fs::path& font) {
   }
   faces = std::max<std::uint32_t>(faces, 1);
   const std::size_t digits = std::to_string(faces - 1).size();
+  // An instance's picture is named stem, face part, "@", its name and ".JPG".
+  const std::size_t stem_units = name_units(utf8_to_u32(path_to_utf8(file_stem(font))));
   for (std::uint32_t i = 0; i < faces; ++i) {
     const std::string face_part = i == 0 ? "" : face_suffix(i, digits);
     if (i > 0) pages.push_back({static_cast<int>(i), 0, face_part});
+    const std::size_t taken_units = stem_units + face_part.size() + 1 + PICTURE_EXTENSION.size();
+    const std::size_t room = MAX_NAME_UNITS - std::min(MAX_NAME_UNITS, taken_units);
     try {
       if (i == 0) {
-        add_instance_pages(*first, 0, face_part, pages);
+        add_instance_pages(*first, 0, face_part, room, pages);
       } else {
         add_instance_pages(open_ttfont(font, static_cast<int>(i)), static_cast<int>(i), face_part,
-                           pages);
+                           room, pages);
       }
     } catch (const PreviewError&) {
       // A face whose tables cannot be read still has its own page, which says why.
@@ -131,7 +144,7 @@ fs::path page_output(const fs::path& jpg, const FacePage& page) {
   if (page.suffix.empty()) return jpg;
   fs::path result = jpg;
   result.replace_filename(
-      file_stem(jpg).concat(path_from_utf8(page.suffix).native()).concat(".JPG"));
+      file_stem(jpg).concat(path_from_utf8(page.suffix).native()).concat(PICTURE_EXTENSION));
   return result;
 }
 

@@ -34,8 +34,9 @@ std::optional<std::string> us_english_page_name(std::span<const NameRecord> reco
                                                 const std::optional<NamedInstance>& instance);
 
 // A name as part of a file name on any system: characters no file name may hold become "_",
-// and it is cut to MAX_NAME_PART characters.
+// and it is cut, by whole characters, to MAX_NAME_PART characters and to `room` units of a name
+// as the file system counts them (see name_units).
 inline constexpr std::size_t MAX_NAME_PART = 64;
-std::string file_name_part(std::string_view utf8);
+std::string file_name_part(std::string_view utf8, std::size_t room);
 
 }  // namespace generate_font_previews

@@ -17,6 +17,7 @@
 #include "jpeg/jpeg_writer.h"
 #include "names/font_meta.h"
 #include "page/page_metadata.h"
+#include "platform/path_rules.h"
 #include "platform/ui_font.h"
 #include "text/text_util.h"
 
@@ -235,7 +236,20 @@ RgbImage draw_page(const std::filesystem::path& font_path, int index, int instan
 
 std::filesystem::path temporary_path(const std::filesystem::path& output_path) {
   std::filesystem::path result = output_path;
-  result.replace_filename(file_stem(output_path).concat(".tmp.jpg"));
+  const std::filesystem::path stem = file_stem(output_path);
+  result.replace_filename(std::filesystem::path(stem).concat(".tmp.jpg"));
+  const std::size_t usual = name_units(utf8_to_u32(path_to_utf8(result.filename())));
+  const std::size_t picture = name_units(utf8_to_u32(path_to_utf8(output_path.filename())));
+  if (usual <= MAX_NAME_UNITS || usual <= picture) return result;
+  // A picture whose name the usual temporary name would not fit: a name no longer than its own,
+  // which the file system then takes whenever it takes the picture's.
+  std::u32string kept = utf8_to_u32(path_to_utf8(stem));
+  std::size_t units = name_units(kept);
+  while (!kept.empty() && units + TEMPORARY_SHORT.size() > picture) {
+    units -= name_units(kept.back());
+    kept.pop_back();
+  }
+  result.replace_filename(path_from_utf8(u32_to_utf8(kept) + std::string(TEMPORARY_SHORT)));
   return result;
 }
 

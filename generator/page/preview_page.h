@@ -88,7 +88,11 @@ RgbImage draw_page(const FontMeta& meta, Font& ui_font, Font& preview_font);
 RgbImage draw_page(const std::filesystem::path& font_path, int index = 0, int instance = 0);
 
 // Where a page is written before it is renamed to output_path: the last extension replaced by
-// ".tmp.jpg", or ".tmp.jpg" appended when there is none.
+// ".tmp.jpg", or ".tmp.jpg" appended when there is none. Where that name would be longer than
+// both the file system takes (MAX_NAME_UNITS) and output_path's own name, the extension is
+// replaced by ".tmp" instead, and the stem loses whole characters from its end until the name is
+// no longer than output_path's.
+inline constexpr std::string_view TEMPORARY_SHORT = ".tmp";
 std::filesystem::path temporary_path(const std::filesystem::path& output_path);
 
 // Puts the JPEG bytes at output_path: creates the folder with its parents, writes the bytes to

@@ -9,6 +9,12 @@
 
 namespace generate_font_previews {
 
+std::size_t name_units(char32_t c) noexcept {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  return c < 0x10000 ? 3 : 4;
+}
+
 namespace {
 
 // Walks `rest` on from the resolved folder `done`, replacing each symbolic link by its target

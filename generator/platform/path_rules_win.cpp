@@ -7,6 +7,8 @@
 
 namespace generate_font_previews {
 
+std::size_t name_units(char32_t c) noexcept { return c < 0x10000 ? 1 : 2; }
+
 bool same_component(const fs::path& a, const fs::path& b) {
   fs::path x = a, y = b;
   return lower_key_text(path_to_utf8(x.make_preferred())) ==

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 #include FT_OUTLINE_H
@@ -11,6 +12,7 @@
 #include "face_fonts.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
+#include "platform/path_rules.h"
 #include "test_support.h"
 
 namespace gfp = generate_font_previews;
@@ -89,6 +91,31 @@ TEST(font_pages, names_instances_for_any_file_system_and_never_twice) {
   // An instance whose name is missing or taken is named by its number.
   EXPECT_EQ(got, (std::vector<std::string>{"", "@Bold", "@2", "@3", "@Wide_ 1_2 _x__", "@5",
                                            "@Condensed", "@" + long_name}));
+}
+
+TEST(font_pages, cuts_instance_names_to_whole_characters_the_file_system_takes) {
+  const test_support::TempFolder t("instance_name_limit");
+  // Astral characters: four units of a name on Linux, two on Windows.
+  constexpr char32_t astral = U'\U0001D538';
+  std::u16string seventy;
+  for (int i = 0; i < 70; ++i) seventy += u"\U0001D538";
+  const test_fonts::NamedStyle styles[] = {{seventy, 700}};
+  for (const std::size_t stem_units : {std::size_t{1}, std::size_t{150}}) {
+    SCOPED_TRACE(stem_units);
+    const std::string stem(stem_units, 'v');
+    test_fonts::write_sfnt(t / (stem + ".ttf"), test_fonts::variable_font(styles));
+    const std::vector<gfp::FacePage> pages = gfp::font_pages(t / (stem + ".ttf"));
+    ASSERT_EQ(pages.size(), 2U);
+    // Room for the name beside the stem, "@" and ".JPG".
+    const std::size_t room = gfp::MAX_NAME_UNITS - stem_units - 5;
+    const std::size_t fit = std::min(gfp::MAX_NAME_PART, room / gfp::name_units(astral));
+    EXPECT_EQ(pages[1].suffix, "@" + gfp::u32_to_utf8(std::u32string(fit, astral)));
+    // The file system takes the picture's name.
+    const fs::path picture = gfp::page_output(t / "out" / (stem + ".JPG"), pages[1]);
+    fs::create_directories(picture.parent_path());
+    test_support::write_bytes(picture, "");
+    EXPECT_TRUE(fs::is_regular_file(picture));
+  }
 }
 
 TEST(font_pages, lists_the_instances_freetype_opens) {

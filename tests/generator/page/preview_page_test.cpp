@@ -11,6 +11,7 @@
 
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
+#include "platform/path_rules.h"
 #include "sfnt_writer.h"
 #include "test_platform.h"
 #include "test_support.h"
@@ -446,6 +447,44 @@ TEST(temporary_path, replaces_the_last_extension) {
     SCOPED_TRACE(c.out);
     EXPECT_EQ(temporary_path(c.out), fs::path(c.tmp));
   }
+}
+
+// A name of whole characters taking exactly `units` units where the system counts names, the last
+// an astral character: four units on Linux, two on Windows.
+std::string name_of_units(std::size_t units) {
+  constexpr char32_t astral = U'\U0001D538';
+  return std::string(units - name_units(astral), 'a') + u32_to_utf8(std::u32string(1, astral));
+}
+
+TEST(temporary_path, is_never_longer_than_a_picture_name_at_the_limit) {
+  const std::string a247(247, 'a'), a248(248, 'a'), a251(251, 'a');
+  struct Case {
+    std::string out, tmp;
+  };
+  const Case cases[] = {
+      // The usual name while it fits.
+      {a247 + ".JPG", a247 + ".tmp.jpg"},
+      {a248 + ".JPG", a248 + ".tmp"},
+      {name_of_units(MAX_NAME_UNITS - 4) + ".JPG", name_of_units(MAX_NAME_UNITS - 4) + ".tmp"},
+      // No extension to replace: the astral character goes whole.
+      {name_of_units(MAX_NAME_UNITS), a251 + ".tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(temporary_path(fs::path("out") / path_from_utf8(c.out)),
+              fs::path("out") / path_from_utf8(c.tmp));
+  }
+}
+
+TEST(render_preview, writes_a_picture_whose_name_is_as_long_as_the_file_system_takes) {
+  const TempFolder dir("render_long_name");
+  const std::string stem(MAX_NAME_UNITS - 4, 'a');
+  const fs::path font = dir / (stem + ".ttf");
+  fs::copy_file(DEJAVU_SANS, font);
+  const fs::path out = dir / "out" / (stem + ".JPG");
+  render_preview(font, out);
+  EXPECT_TRUE(is_jpeg(out));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(render_preview, writes_through_a_temporary_file_with_chinese_names) {
