@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "job_catalog.h"
 #include "qt_text.h"
 
 namespace font_preview_gui {
@@ -16,6 +17,7 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
   int failed = 0;
   const int total = static_cast<int>(job.fonts.size());
   std::optional<fs::path> last_out;
+  std::vector<fs::path> drawn;
   gen::RunOptions options;
   options.jobs = job.jobs;
   options.skip_when = gen::SkipWhen::target_exists;
@@ -27,7 +29,7 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
     sink.set_status(
         QStringLiteral("[%1/%2] %3").arg(number).arg(total).arg(path_qtext(font.filename())));
   };
-  const gen::ReportFn report = [&](std::size_t, const fs::path&, const fs::path& out,
+  const gen::ReportFn report = [&](std::size_t, const fs::path& font, const fs::path& out,
                                    const gen::FontResult& result) {
     // The window shows only the count of failures, not which font failed or why.
     switch (result.outcome) {
@@ -40,6 +42,7 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
       case gen::Outcome::ok:
         ++ok;
         last_out = out;
+        drawn.push_back(font);
         sink.show_preview(out);
         break;
     }
@@ -53,6 +56,11 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
         report);
   } catch (...) {
     // Left early, most likely because the window is gone; the job ends here.
+  }
+  try {
+    write_job_catalog(job.fonts, drawn, job.input_root, job.output_root, job.jobs);
+  } catch (...) {
+    // The job's pictures stay whatever became of their catalogue; "查找字体" says what is wrong.
   }
   try {
     QString summary =

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
@@ -57,8 +58,8 @@ class JobTest : public TempFolderTest {
 
   void set_form(const fs::path& input, const fs::path& output, bool inplace = false,
                 bool force = false) {
-    w().field("input_entry")->setText(QString::fromStdString(input.string()));
-    w().field("output_entry")->setText(QString::fromStdString(output.string()));
+    w().field("input_entry")->setText(QString::fromStdU16String(input.u16string()));
+    w().field("output_entry")->setText(QString::fromStdU16String(output.u16string()));
     w().option("inplace_var")->setChecked(inplace);
     w().option("force_var")->setChecked(force);
   }
@@ -99,6 +100,15 @@ void write_small_jpeg(const fs::path& out, int width = 80) {
 }
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The font paths, below the input folder, that the catalogue in folder lists.
+std::vector<std::string> catalogued(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : nlohmann::json::parse(read_bytes(folder / "index.json"))) {
+    paths.push_back(entry.at("path").get<std::string>());
+  }
+  return paths;
+}
 
 TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
   fs::create_directories(root_ / "empty");
@@ -198,6 +208,7 @@ TEST_F(JobTest, inplace_job_writes_beside_each_font) {
   run_job();
   EXPECT_EQ(status(), u("成功 1，跳过 0，失败 0"));
   EXPECT_TRUE(fs::is_regular_file(root_ / "in" / "x.JPG"));
+  EXPECT_EQ(catalogued(root_ / "in"), std::vector<std::string>{"x.ttf"});
 }
 
 // Holds the thread that makes its hold_at-th call (1-based) until the test releases it.
@@ -271,6 +282,8 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
     EXPECT_EQ(w().progress()->value(), hold_at);
     EXPECT_EQ(gate.call_count(), hold_at);
     EXPECT_EQ(last_preview(), root_ / "out" / (std::to_string(hold_at) + ".JPG"));
+    // The catalogue lists every picture there, this job's and the earlier job's alike.
+    EXPECT_EQ(catalogued(root_ / "out").size(), static_cast<std::size_t>(hold_at));
   }
   // The next job runs its whole list.
   GatedRender free_run;
@@ -592,6 +605,36 @@ TEST_F(JobTest, open_output_cases) {
       messages_,
       (std::vector<Message>{{QMessageBox::Warning,
                              u("目录不存在：") + QString::fromStdString((out / "sub").string())}}));
+}
+
+TEST_F(JobTest, a_job_writes_the_catalogue_the_batch_tool_writes_for_the_same_folders) {
+  const fs::path in = root_ / "in";
+  fs::create_directories(in / "sub");
+  for (const char* name : {"a.ttf", "d.ttf", "X.otf", "X.ttf", "sub/b.otf"}) {
+    fs::copy_file(test_support::DEJAVU_SANS, in / name);
+  }
+  write_bytes(in / "c.ttf", "not a font");
+  for (bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    const std::string suffix = force ? "-forced" : "";
+    const fs::path window_out = root_ / ("window" + suffix);
+    const fs::path batch_out = root_ / ("batch" + suffix);
+    // An earlier picture that a job without overwriting skips, and still lists.
+    for (const fs::path& out : {window_out, batch_out}) write_small_jpeg(out / "d.JPG");
+    set_form(in, window_out, false, force);
+    run_job();
+    std::vector<std::string> args = {"in", "-o", batch_out.filename().string(), "--catalog"};
+    if (force) args.push_back("--force");
+    ASSERT_EQ(test_tool::run_tool(args, root_).status, 0);
+
+    EXPECT_TRUE(messages_.empty());
+    // X.otf and X.ttf share one picture and one entry; c.ttf has none.
+    EXPECT_EQ(catalogued(window_out).size(), 4u);
+    for (const char* name : {"index.json", "index.coverage.js", "index.html"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(read_bytes(window_out / name), read_bytes(batch_out / name));
+    }
+  }
 }
 
 }  // namespace
