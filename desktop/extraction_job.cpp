@@ -17,7 +17,9 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
   int failed = 0;
   const int total = static_cast<int>(job.fonts.size());
   std::optional<fs::path> last_out;
-  std::vector<fs::path> drawn;
+  // The pictures the job reached, and those it drew, for its catalogue.
+  std::vector<gen::RunPicture> pictures;
+  std::vector<gen::RunPicture> drawn;
   gen::RunOptions options;
   options.jobs = job.jobs;
   options.skip_when = gen::SkipWhen::target_exists;
@@ -29,8 +31,9 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
     sink.set_status(
         QStringLiteral("[%1/%2] %3").arg(number).arg(total).arg(path_qtext(font.filename())));
   };
-  const gen::ReportFn report = [&](std::size_t, const fs::path& font, const fs::path& out,
-                                   const gen::FontResult& result) {
+  const gen::ReportFn report = [&](std::size_t, const fs::path& font, const gen::FacePage& page,
+                                   const fs::path& out, const gen::FontResult& result) {
+    pictures.push_back({font, page});
     // The window shows only the count of failures, not which font failed or why.
     switch (result.outcome) {
       case gen::Outcome::skipped:
@@ -42,15 +45,15 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
       case gen::Outcome::ok:
         ++ok;
         last_out = out;
-        drawn.push_back(font);
+        drawn.push_back({font, page});
         sink.show_preview(out);
         break;
     }
   };
   try {
     gen::run_in_order(
-        job.fonts, job.input_root, job.output_root, job.force, options,
-        [&job](const fs::path& font, const fs::path& out) {
+        job.fonts, job.input_root, job.output_root, job.force, options, gen::PagesFn(),
+        [&job](const fs::path& font, const gen::FacePage&, const fs::path& out) {
           job.render(font, out, job.input_root);
         },
         report);
@@ -58,7 +61,7 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
     // Left early, most likely because the window is gone; the job ends here.
   }
   try {
-    write_job_catalog(job.fonts, drawn, job.input_root, job.output_root, job.jobs);
+    write_job_catalog(pictures, drawn, job.input_root, job.output_root, job.jobs);
   } catch (...) {
     // The job's pictures stay whatever became of their catalogue; "查找字体" says what is wrong.
   }

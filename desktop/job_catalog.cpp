@@ -31,10 +31,11 @@ bool any_picture(const std::vector<fs::path>& fonts, const fs::path& input_root,
 
 }  // namespace
 
-void write_job_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
-                       const fs::path& input_root, const fs::path& output_root, int jobs) {
+void write_job_catalog(const std::vector<gen::RunPicture>& pictures,
+                       const std::vector<gen::RunPicture>& drawn, const fs::path& input_root,
+                       const fs::path& output_root, int jobs) {
   const std::lock_guard turn(writer_turn());
-  gen::write_run_catalog(fonts, drawn, input_root, output_root, jobs);
+  gen::write_run_catalog(pictures, drawn, input_root, output_root, jobs, false);
 }
 
 std::optional<CatalogFound> catalog_in(const fs::path& output_root) {
@@ -53,9 +54,12 @@ CatalogFound find_catalog(const std::vector<fs::path>& fonts, const fs::path& in
   // A job that ended while this one waited for its turn may have written it meanwhile.
   if (std::optional<CatalogFound> found = catalog_in(output_root)) return *found;
   if (!any_picture(fonts, input_root, output_root)) return {};
+  // Each font's own picture, as the window draws them.
+  std::vector<gen::RunPicture> pictures;
+  for (const fs::path& font : fonts) pictures.push_back({font, {}});
   try {
     return {CatalogFound::Kind::page,
-            gen::write_run_catalog(fonts, {}, input_root, output_root, jobs),
+            gen::write_run_catalog(pictures, {}, input_root, output_root, jobs, false),
             {}};
   } catch (const std::exception& e) {
     if (std::optional<CatalogFound> found = catalog_in(output_root);

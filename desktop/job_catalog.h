@@ -7,15 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "generate_font_previews.h"
+
 namespace font_preview_gui {
 
 namespace fs = std::filesystem;
 
-// Writes the catalogue of a job's fonts into output_root as the batch tool's catalogue option
-// does for the same folders: every font whose picture exists, written now or skipped; `drawn`
-// holds the fonts the job drew. Writers in this process take turns. A PreviewError when it
+// Writes the catalogue of a job's pictures into output_root as the batch tool's catalogue option
+// does for the same folders: each picture the job reached whose JPG exists, drawn now or skipped;
+// `drawn` holds those the job drew. Writers in this process take turns. A PreviewError when it
 // cannot be written, a file in the way that this program did not write among the reasons.
-void write_job_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
+void write_job_catalog(const std::vector<generate_font_previews::RunPicture>& pictures,
+                       const std::vector<generate_font_previews::RunPicture>& drawn,
                        const fs::path& input_root, const fs::path& output_root, int jobs);
 
 // What "查找字体" found in an output folder.

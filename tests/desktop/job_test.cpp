@@ -292,7 +292,7 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
     EXPECT_EQ(w().progress()->value(), hold_at);
     EXPECT_EQ(gate.call_count(), hold_at);
     EXPECT_EQ(last_preview(), root_ / "out" / (std::to_string(hold_at) + ".JPG"));
-    // The catalogue lists every picture there, this job's and the earlier job's alike.
+    // The catalogue lists the pictures of the fonts the job reached, the earlier job's among them.
     EXPECT_EQ(catalogued(root_ / "out").size(), static_cast<std::size_t>(hold_at));
   }
   // The next job runs its whole list.
