@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "job_catalog.h"
 #include "qt_text.h"
 
 namespace font_preview_gui {
@@ -16,6 +17,9 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
   int failed = 0;
   const int total = static_cast<int>(job.fonts.size());
   std::optional<fs::path> last_out;
+  // The pictures the job reached, and those it drew, for its catalogue.
+  std::vector<gen::RunPicture> pictures;
+  std::vector<gen::RunPicture> drawn;
   gen::RunOptions options;
   options.jobs = job.jobs;
   options.skip_when = gen::SkipWhen::target_exists;
@@ -27,8 +31,9 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
     sink.set_status(
         QStringLiteral("[%1/%2] %3").arg(number).arg(total).arg(path_qtext(font.filename())));
   };
-  const gen::ReportFn report = [&](std::size_t, const fs::path&, const gen::FacePage&,
+  const gen::ReportFn report = [&](std::size_t, const fs::path& font, const gen::FacePage& page,
                                    const fs::path& out, const gen::FontResult& result) {
+    pictures.push_back({font, page});
     // The window shows only the count of failures, not which font failed or why.
     switch (result.outcome) {
       case gen::Outcome::skipped:
@@ -40,6 +45,7 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
       case gen::Outcome::ok:
         ++ok;
         last_out = out;
+        drawn.push_back({font, page});
         sink.show_preview(out);
         break;
     }
@@ -53,6 +59,11 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
         report);
   } catch (...) {
     // Left early, most likely because the window is gone; the job ends here.
+  }
+  try {
+    write_job_catalog(pictures, drawn, job.input_root, job.output_root, job.jobs);
+  } catch (...) {
+    // The job's pictures stay whatever became of their catalogue; "查找字体" says what is wrong.
   }
   try {
     QString summary =

@@ -31,9 +31,10 @@ struct ExtractionJob {
 
 // Runs the job and emits to sink, in list order as a one-page-at-a-time job would: each font's
 // progress and "[i/N] name" status as it is started, each page written, and at the end the
-// summary with the last page written. No font is started once the stop request is seen; those
-// already started finish and count. The end is emitted whatever ends the job, unless the sink
-// itself fails.
+// summary with the last page written. Before the end, whatever ended the job, the catalogue of
+// the pictures it reached is written as the batch tool writes it. No font is started
+// once the stop request is seen; those already started finish and count. The end is emitted
+// whatever ends the job, unless the sink itself fails.
 void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_event,
                         JobSink& sink);
 

@@ -17,6 +17,7 @@
 
 #include "extraction_job.h"
 #include "generate_font_previews.h"
+#include "job_catalog.h"
 #include "job_link.h"
 #include "preview_maker.h"
 #include "window_placement.h"
@@ -84,6 +85,7 @@ class FontPreviewApp : public QObject {
   void start_extract();
   void stop_extract();
   void open_output();
+  void open_catalog();
 
   // Shows text in the status line; callable from any thread.
   void set_status(const QString& text);
@@ -114,6 +116,9 @@ class FontPreviewApp : public QObject {
   void _on_output_mode();
 
   CollectedFonts _collect_fonts();
+  // Where a job of the form writes, input_root being the form's; nothing, after a warning, when
+  // the form names no output folder.
+  std::optional<fs::path> _output_root(const fs::path& input_root);
   // The job's worker thread: runs the job and tells the window through link.
   static void _extract_worker(std::shared_ptr<JobLink> link,
                               std::shared_ptr<std::atomic_bool> stop_event, ExtractionJob job);
@@ -124,6 +129,12 @@ class FontPreviewApp : public QObject {
   void _show_preview(const fs::path& path);
   // Shows a finished thumbnail of page, or the page's path when picture is null.
   void _show_thumbnail(const fs::path& page, const QImage& picture);
+  // Finds the catalogue of the form's fonts, writing it from their pictures when missing, on a
+  // thread of its own, and hands what it found to _catalog_done on the GUI thread.
+  static void _catalog_worker(std::shared_ptr<JobLink> link, FontPreviewApp* app, fs::path input,
+                              std::string filter_key, fs::path output_root, int jobs);
+  // Opens the catalogue's page, or says why there is none to open.
+  void _catalog_done(const CatalogFound& found);
 
   AppSeams seams;
   QWidget* root;
@@ -133,6 +144,8 @@ class FontPreviewApp : public QObject {
   std::shared_ptr<std::atomic_bool> _stop_event;
   QPixmap _preview_photo;
   std::optional<fs::path> _last_preview;
+  bool _catalog_busy = false;  // a catalogue is being looked for or written for the button
+  QString _status_before_catalog;
   std::shared_ptr<JobLink> _link;
   std::unique_ptr<PreviewMaker> _previews;
 
@@ -149,6 +162,7 @@ class FontPreviewApp : public QObject {
   QPushButton* start_btn = nullptr;
   QPushButton* stop_btn = nullptr;
   QPushButton* open_btn = nullptr;
+  QPushButton* catalog_btn = nullptr;
   QProgressBar* progress = nullptr;
   QLabel* status_label = nullptr;
   QLabel* preview_label = nullptr;

@@ -134,6 +134,7 @@ void FontPreviewApp::_build_ui() {
       {start_btn, "start_btn"},
       {stop_btn, "stop_btn"},
       {open_btn, "open_btn"},
+      {catalog_btn, "catalog_btn"},
       {progress, "progress"},
       {status_label, "status_label"},
       {preview_label, "preview_label"},
@@ -249,11 +250,14 @@ QWidget* FontPreviewApp::_build_actions(QWidget* card) {
       actions, qs("停止"), [this] { stop_extract(); }, false, true);
   stop_btn->setEnabled(false);
   open_btn = _btn(actions, qs("打开输出目录"), [this] { open_output(); });
+  catalog_btn = _btn(actions, qs("查找字体"), [this] { open_catalog(); });
   box->addWidget(start_btn);
   box->addSpacing(8);
   box->addWidget(stop_btn);
   box->addSpacing(8);
   box->addWidget(open_btn);
+  box->addSpacing(8);
+  box->addWidget(catalog_btn);
   box->addStretch(1);
   return actions;
 }

@@ -43,6 +43,12 @@ void JobLink::finish(const QString& summary, const std::optional<fs::path>& last
   update([end = JobEnd{summary, last_out}](JobUpdate& u) mutable { u.end = std::move(end); });
 }
 
+void JobLink::post(std::function<void()> task) {
+  std::lock_guard lock(receiver_mutex_);
+  if (receiver_ == nullptr) throw std::runtime_error("the window is gone");
+  QMetaObject::invokeMethod(receiver_, std::move(task), Qt::QueuedConnection);
+}
+
 void JobLink::detach() {
   std::lock_guard lock(receiver_mutex_);
   receiver_ = nullptr;

@@ -59,6 +59,8 @@ class JobLink final : public JobSink, public std::enable_shared_from_this<JobLin
   void set_status(const QString& text) override;
   void show_preview(const fs::path& page) override;
   void finish(const QString& summary, const std::optional<fs::path>& last_out) override;
+  // Queues task to run on the GUI thread by itself, unless the window is gone by then.
+  void post(std::function<void()> task);
   // Called as the window goes away: every later update fails.
   void detach();
 

@@ -201,6 +201,13 @@ fs::path write_run_catalog(const std::vector<RunPicture>& pictures,
                            const std::vector<RunPicture>& drawn, const fs::path& input_root,
                            const fs::path& output_root, int jobs, bool every_face);
 
+// Where the catalogue in folder has its page, which a browser opens.
+fs::path catalog_page_path(const fs::path& folder);
+
+// The first of the catalogue's files in folder, its page first, that is there but is not a file
+// of a catalogue this program wrote: such a file is never replaced, nor opened as the catalogue.
+std::optional<fs::path> foreign_catalog_file(const fs::path& folder);
+
 // ---- Text ------------------------------------------------------------------------------------
 
 // The UTF-8 text without trim spaces (white space, the ideographic space among them) at either

@@ -89,6 +89,16 @@ bool replaceable_catalog_file(const fs::path& path, std::string_view name) {
                      [&](std::string_view s) { return start.starts_with(s); });
 }
 
+fs::path catalog_page_path(const fs::path& folder) { return folder / CATALOG_PAGE_NAME; }
+
+std::optional<fs::path> foreign_catalog_file(const fs::path& folder) {
+  for (const std::string_view name :
+       {CATALOG_PAGE_NAME, CATALOG_DATA_NAME, CATALOG_COVERAGE_NAME}) {
+    if (!replaceable_catalog_file(folder / name, name)) return folder / name;
+  }
+  return std::nullopt;
+}
+
 fs::path write_catalog(const Catalog& catalog, const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
@@ -57,8 +58,8 @@ class JobTest : public TempFolderTest {
 
   void set_form(const fs::path& input, const fs::path& output, bool inplace = false,
                 bool force = false) {
-    w().field("input_entry")->setText(QString::fromStdString(input.string()));
-    w().field("output_entry")->setText(QString::fromStdString(output.string()));
+    w().field("input_entry")->setText(QString::fromStdU16String(input.u16string()));
+    w().field("output_entry")->setText(QString::fromStdU16String(output.u16string()));
     w().option("inplace_var")->setChecked(inplace);
     w().option("force_var")->setChecked(force);
   }
@@ -87,6 +88,12 @@ class JobTest : public TempFolderTest {
 
   QString status() { return w().label("status_label")->text(); }
 
+  // Presses "查找字体" and waits until the button is back, with whatever it found shown.
+  void press_catalog() {
+    QTest::mouseClick(w().button("catalog_btn"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w().button("catalog_btn")->isEnabled(); }, 60000));
+  }
+
   std::unique_ptr<Window> window_;
   std::vector<Message> messages_;
   std::vector<QUrl> opened_;
@@ -99,6 +106,19 @@ void write_small_jpeg(const fs::path& out, int width = 80) {
 }
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The font paths, below the input folder, that the catalogue in folder lists.
+std::vector<std::string> catalogued(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : nlohmann::json::parse(read_bytes(folder / "index.json"))) {
+    paths.push_back(entry.at("path").get<std::string>());
+  }
+  return paths;
+}
+
+QString qpath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+QUrl file_url(const fs::path& path) { return QUrl::fromLocalFile(qpath(fs::absolute(path))); }
 
 TEST_F(JobTest, form_problems_are_reported_in_order_and_start_nothing) {
   fs::create_directories(root_ / "empty");
@@ -198,6 +218,7 @@ TEST_F(JobTest, inplace_job_writes_beside_each_font) {
   run_job();
   EXPECT_EQ(status(), u("成功 1，跳过 0，失败 0"));
   EXPECT_TRUE(fs::is_regular_file(root_ / "in" / "x.JPG"));
+  EXPECT_EQ(catalogued(root_ / "in"), std::vector<std::string>{"x.ttf"});
 }
 
 // Holds the thread that makes its hold_at-th call (1-based) until the test releases it.
@@ -271,6 +292,8 @@ TEST_F(JobTest, stop_lets_the_font_in_hand_finish_and_does_not_carry_over) {
     EXPECT_EQ(w().progress()->value(), hold_at);
     EXPECT_EQ(gate.call_count(), hold_at);
     EXPECT_EQ(last_preview(), root_ / "out" / (std::to_string(hold_at) + ".JPG"));
+    // The catalogue lists the pictures of the fonts the job reached, the earlier job's among them.
+    EXPECT_EQ(catalogued(root_ / "out").size(), static_cast<std::size_t>(hold_at));
   }
   // The next job runs its whole list.
   GatedRender free_run;
@@ -594,6 +617,165 @@ TEST_F(JobTest, open_output_cases) {
                              u("目录不存在：") + QString::fromStdString((out / "sub").string())}}));
 }
 
+TEST_F(JobTest, a_job_writes_the_catalogue_the_batch_tool_writes_for_the_same_folders) {
+  const fs::path in = root_ / "in";
+  fs::create_directories(in / "sub");
+  for (const char* name : {"a.ttf", "d.ttf", "X.otf", "X.ttf", "sub/b.otf"}) {
+    fs::copy_file(test_support::DEJAVU_SANS, in / name);
+  }
+  write_bytes(in / "c.ttf", "not a font");
+  for (bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    const std::string suffix = force ? "-forced" : "";
+    const fs::path window_out = root_ / ("window" + suffix);
+    const fs::path batch_out = root_ / ("batch" + suffix);
+    // An earlier picture that a job without overwriting skips, and still lists.
+    for (const fs::path& out : {window_out, batch_out}) write_small_jpeg(out / "d.JPG");
+    set_form(in, window_out, false, force);
+    run_job();
+    std::vector<std::string> args = {"in", "-o", batch_out.filename().string(), "--catalog"};
+    if (force) args.push_back("--force");
+    ASSERT_EQ(test_tool::run_tool(args, root_).status, 0);
+
+    EXPECT_TRUE(messages_.empty());
+    // X.otf and X.ttf share one picture and one entry; c.ttf has none.
+    EXPECT_EQ(catalogued(window_out).size(), 4u);
+    for (const char* name : {"index.json", "index.coverage.js", "index.html"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(read_bytes(window_out / name), read_bytes(batch_out / name));
+    }
+  }
+}
+
+TEST_F(JobTest, catalogue_button_opens_writes_from_earlier_pictures_or_says_why) {
+  int drawn = 0;
+  seams().render = [&drawn](const fs::path&, const fs::path&, const fs::path&) { ++drawn; };
+  struct Case {
+    const char* label;
+    std::vector<std::string> pictures;  // small JPGs put in the output folder first
+    std::string file_in_the_way;        // a file of someone else's put there first
+    bool inplace;
+    std::optional<Message> message;
+    std::vector<std::string> listed;  // with no message: what the opened catalogue lists
+  };
+  const Message nothing{QMessageBox::Information, u("输出目录里还没有预览图，请先开始生成。")};
+  const QString foreign = u("这个文件不是本程序写的，已保留，字体索引没有写入：");
+  const Case cases[] = {
+      {"no pictures yet", {}, "", false, nothing, {}},
+      {"no pictures beside the fonts", {}, "", true, nothing, {}},
+      {"pictures drawn before, no catalogue",
+       {"a.JPG", "sub/b.JPG"},
+       "",
+       false,
+       {},
+       {"a.ttf", "sub/b.ttf"}},
+      {"in place", {"sub/b.JPG"}, "", true, {}, {"sub/b.ttf"}},
+      {"someone's page in its place",
+       {"a.JPG"},
+       "index.html",
+       false,
+       Message{QMessageBox::Warning, foreign},
+       {}},
+      {"someone's data file in its place",
+       {"a.JPG"},
+       "index.json",
+       true,
+       Message{QMessageBox::Warning, foreign},
+       {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Chinese folder names, as the window's users have them.
+    const fs::path in = root_ / (u8"字体" + std::u8string(1, char8_t('0' + ++n)));
+    const fs::path out = c.inplace ? in : root_ / (u8"预览图" + std::u8string(1, char8_t('0' + n)));
+    write_bytes(in / "a.ttf", "x");
+    write_bytes(in / "sub" / "b.ttf", "x");
+    for (const std::string& picture : c.pictures) write_small_jpeg(out / picture);
+    if (!c.file_in_the_way.empty()) write_bytes(out / c.file_in_the_way, "{\"mine\": true}");
+    set_form(in, out, c.inplace);
+    messages_.clear();
+    opened_.clear();
+    press_catalog();
+    EXPECT_EQ(status(), u("就绪"));
+    if (c.message) {
+      Message want = *c.message;
+      if (want.text == foreign) want.text += qpath(out / c.file_in_the_way);
+      EXPECT_EQ(messages_, std::vector<Message>{want});
+      EXPECT_TRUE(opened_.empty());
+      if (!c.file_in_the_way.empty()) {
+        EXPECT_EQ(read_bytes(out / c.file_in_the_way), "{\"mine\": true}");
+      }
+      if (c.file_in_the_way != "index.html") {
+        EXPECT_FALSE(fs::exists(out / "index.html"));
+      }
+      continue;
+    }
+    EXPECT_TRUE(messages_.empty()) << messages_.front();
+    EXPECT_EQ(opened_, std::vector<QUrl>{file_url(out / "index.html")});
+    EXPECT_EQ(catalogued(out), c.listed);
+    // Once there, the catalogue is opened as it is: a picture added since waits for a job.
+    write_small_jpeg(out / "a.JPG");
+    press_catalog();
+    EXPECT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(catalogued(out), c.listed);
+  }
+  EXPECT_EQ(drawn, 0);
+
+  // The same form checks as "开始生成", before anything is looked at.
+  messages_.clear();
+  set_form("", root_ / "out");
+  press_catalog();
+  set_form(root_ / u8"字体1", " ");
+  press_catalog();
+  EXPECT_EQ(messages_,
+            (std::vector<Message>{
+                {QMessageBox::Warning, u("请先选择字体文件夹")},
+                {QMessageBox::Warning, u("请选择输出目录，或勾选「保存到字体同一目录」。")}}));
+}
+
+TEST_F(JobTest, a_file_in_the_catalogues_way_is_kept_and_shown_at_the_press) {
+  fs::create_directories(root_ / "in");
+  numbered_fonts(root_ / "in", 3);
+  const fs::path out = root_ / "out";
+  write_bytes(out / "index.html", "<p>my own page</p>");
+  set_form(root_ / "in", out);
+  seams().render = numbered_pages();
+  run_job();
+  // The job ends as any other; only the button tells.
+  EXPECT_EQ(status(), u("成功 3，跳过 0，失败 0"));
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(read_bytes(out / "index.html"), "<p>my own page</p>");
+  EXPECT_FALSE(fs::exists(out / "index.json"));
+  press_catalog();
+  EXPECT_EQ(messages_,
+            (std::vector<Message>{
+                {QMessageBox::Warning, u("这个文件不是本程序写的，已保留，字体索引没有写入：") +
+                                           qpath(out / "index.html")}}));
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(JobTest, catalogue_button_during_a_job_leaves_the_writing_to_the_job) {
+  write_bytes(root_ / "in" / "1.ttf", "x");
+  write_bytes(root_ / "in" / "2.ttf", "x");
+  set_form(root_ / "in", root_ / "out");
+  seams().jobs = 1;
+  GatedRender gate;
+  gate.hold_at = 2;
+  seams().render = gate.fn();
+  QTest::mouseClick(w().button("start_btn"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.is_holding(); }, 10000));
+  press_catalog();
+  EXPECT_EQ(
+      messages_,
+      (std::vector<Message>{{QMessageBox::Information, u("正在生成，结束后即可查找字体。")}}));
+  EXPECT_FALSE(fs::exists(root_ / "out" / "index.html"));
+  gate.release();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !running(); }, 10000));
+  press_catalog();
+  EXPECT_EQ(opened_, std::vector<QUrl>{file_url(root_ / "out" / "index.html")});
+  EXPECT_EQ(catalogued(root_ / "out"), (std::vector<std::string>{"1.ttf", "2.ttf"}));
+}
 }  // namespace
 
 namespace {

@@ -144,11 +144,26 @@ void expect_fits(const Window& w, const QRect& available) {
   EXPECT_EQ(w.root.minimumSize(), QSize(WINDOW_MIN_W, WINDOW_MIN_H).boundedTo(room));
 }
 
+// Every button of the window shows its whole label inside it, at its size and at its least size.
+void expect_whole_buttons(Window& w) {
+  for (const QSize size : {w.root.size(), w.root.minimumSize()}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    w.root.resize(size);
+    QCoreApplication::processEvents();
+    for (QPushButton* button : w.root.findChildren<QPushButton*>()) {
+      SCOPED_TRACE(button->text().toStdString());
+      EXPECT_GE(button->width(), button->sizeHint().width());
+      EXPECT_TRUE(w.root.rect().contains(QRect(button->mapTo(&w.root, QPoint()), button->size())));
+    }
+  }
+}
+
 TEST_F(WindowTest, window_is_placed_sized_and_titled) {
   for (QSize screen : {QSize(1280, 800), QSize(800, 600)}) {
     SCOPED_TRACE(screen.width());
     Window w(screen);
     expect_fits(w, QRect(QPoint(), screen));
+    expect_whole_buttons(w);
     EXPECT_EQ(w.root.windowTitle(), QStringLiteral("Velmora"));
   }
   {
@@ -202,6 +217,7 @@ TEST_F(WindowTest, window_fits_the_primary_screen_at_its_scale) {
                                   << screen->availableGeometry().height() << " at "
                                   << screen->devicePixelRatio());
   expect_fits(w, screen->availableGeometry());
+  expect_whole_buttons(w);
 }
 
 QColor background_of(QPushButton* button) { return button->grab().toImage().pixelColor(1, 1); }
@@ -277,6 +293,21 @@ TEST_F(WindowTest, folder_pickers) {
       {QString::fromUtf8("选择预览图输出目录"), QStringLiteral("/out")},
   };
   EXPECT_EQ(asked, want);
+}
+
+TEST_F(WindowTest, keyboard_order_runs_through_the_form_then_the_buttons) {
+  Window w;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.root));
+  w.field("input_entry")->setFocus();
+  QStringList order;
+  for (int i = 0; i < 10; ++i) {
+    order << QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  // The stop button is skipped while it is disabled; "查找字体" follows "打开输出目录".
+  EXPECT_EQ(order.join(' '), QStringLiteral("input_entry output_entry inplace_var force_var "
+                                            "input_browse_btn output_browse_btn start_btn "
+                                            "open_btn catalog_btn input_entry"));
 }
 
 }  // namespace

@@ -437,6 +437,8 @@ TEST_F(CatalogTest, writes_all_three_files_whole_over_an_older_catalogue) {
   for (const char* name : CATALOG_FILES) {
     EXPECT_TRUE(gfp::replaceable_catalog_file(out / name, name)) << name;
   }
+  EXPECT_EQ(gfp::foreign_catalog_file(out), std::nullopt);
+  EXPECT_EQ(gfp::foreign_catalog_file(root / "nowhere"), std::nullopt);
 
   // A folder that does not exist yet is made; one that cannot be is a failure with its name.
   EXPECT_EQ(gfp::write_catalog({}, out / "new/deeper"), out / "new/deeper/index.html");
@@ -476,6 +478,7 @@ TEST_F(CatalogTest, keeps_files_it_did_not_write) {
     }
     const std::map<std::string, std::string> before = files_in(folder);
     EXPECT_FALSE(gfp::replaceable_catalog_file(folder / c.name, c.name));
+    EXPECT_EQ(gfp::foreign_catalog_file(folder), folder / c.name);
     EXPECT_THROW_MSG(
         gfp::write_catalog(catalog_of(entries_of({{"名", std::nullopt, std::nullopt, std::nullopt,
                                                    "a.ttf", 1, "a.JPG"}})),
