@@ -19,12 +19,12 @@ using ::testing::HasSubstr;
 
 namespace {
 
-struct Run {
+struct Outcome {
   int status;
   std::string out, err;
 };
 
-Run run(std::vector<std::string> args) {
+Outcome run(std::vector<std::string> args) {
   std::ostringstream out, err;
   const int status = gfp::main(args, out, err);
   return {status, out.str(), err.str()};
@@ -40,13 +40,13 @@ fs::path fonts_folder(const test_support::TempFolder& dir) {
         {100, 0}, {300 + 150 * i, 0}, {300 + 150 * i, 1200}, {100, 1200}};
     const std::vector<test_fonts::Bytes> glyphs{
         {}, test_fonts::simple_glyph(moved), test_fonts::simple_glyph(bar)};
+    const std::vector<test_fonts::CharRange> map{{'A', 'A', 1}, {'B', 'B', 2}};
     test_fonts::write_sfnt(dir.file("in/sub/f" + std::to_string(i) + ".ttf"),
-                           test_fonts::truetype_font(glyphs, {{{'A', 'A', 1}, {'B', 'B', 2}}}));
+                           test_fonts::truetype_font(glyphs, map));
   }
-  test_fonts::write_sfnt(
-      dir.file("in/lacks.ttf"),
-      test_fonts::truetype_font({{}, test_fonts::simple_glyph(test_fonts::star(5, 500))},
-                                {{{'A', 'A', 1}}}));
+  const std::vector<test_fonts::Bytes> star{{}, test_fonts::simple_glyph(test_fonts::star(5, 500))};
+  const std::vector<test_fonts::CharRange> only_a{{'A', 'A', 1}};
+  test_fonts::write_sfnt(dir.file("in/lacks.ttf"), test_fonts::truetype_font(star, only_a));
   return dir / "in";
 }
 
@@ -72,7 +72,7 @@ TEST(BatchMatch, PrintsTheBestFirstThenHowManyWereCompared) {
   const test_support::TempFolder dir;
   const fs::path in = fonts_folder(dir);
   const fs::path picture = write_picture(dir, in / "sub/f2.ttf");
-  const Run r = run({"--match", picture.string(), "--text", "A B", in.string(), "-j", "2"});
+  const Outcome r = run({"--match", picture.string(), "--text", "A B", in.string(), "-j", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;
@@ -106,7 +106,7 @@ TEST(BatchMatch, ErrorsEndWithAMessageAndStatusOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const Run r = run(c.args);
+    const Outcome r = run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_EQ(r.out, "");
@@ -127,7 +127,7 @@ TEST(BatchMatch, OptionsThatNeedEachOtherAreUsageErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const Run r = run(c.args);
+    const Outcome r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr(c.message));
   }

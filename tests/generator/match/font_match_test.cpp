@@ -166,9 +166,9 @@ TEST(FontMatch, HostileFontFailsAloneAndTheRestAreRanked) {
   const test_support::TempFolder dir;
   write_fonts(dir);
   // Every character of it is a composite nested twenty thousand deep.
-  test_fonts::write_sfnt(
-      dir.file("in/chain.ttf"),
-      test_fonts::truetype_font(test_fonts::composite_chain(20000), {{{0x20, 0x10FFFF, 20001}}}));
+  const std::vector<test_fonts::CharRange> all{{0x20, 0x10FFFF, 20001}};
+  test_fonts::write_sfnt(dir.file("in/chain.ttf"),
+                         test_fonts::truetype_font(test_fonts::composite_chain(20000), all));
   const gfp::MatchResult result =
       match(picture_of(dir / "in/b.ttf", 40, {0, 0, 0}, {255, 255, 255}), dir / "in");
   EXPECT_EQ(result.failed, 1u);
