@@ -222,7 +222,7 @@ struct MatchOptions {
   std::optional<PictureBox> box;
   std::size_t best = 20;  // how many of the best are kept
   MatchMethod method = MatchMethod::glyphs;
-  // Asked between fonts; once it answers true no further font is looked at.
+  // Asked, from any thread, between fonts; once it answers true no further font is looked at.
   std::function<bool()> stop_requested;
   // Hears, from any thread, that `done` of `total` font files were looked at.
   std::function<void(std::size_t done, std::size_t total)> progress;

@@ -76,31 +76,28 @@ MatchResult match_fonts(const RgbImage& picture, std::string_view text, const fs
   const MatchQuery query = make_match_query(picture, options.box, text);
   const std::vector<fs::path> fonts = iter_font_files(input_root);
 
-  std::atomic<std::size_t> next{0}, done{0};
-  const int threads = std::max(1, std::min<int>(options.jobs, static_cast<int>(fonts.size())));
-  std::vector<Findings> findings(static_cast<std::size_t>(threads));
-  const auto work = [&](Findings& mine) {
-    for (;;) {
-      if (options.stop_requested && options.stop_requested()) return;
-      const std::size_t n = next.fetch_add(1);
-      if (n >= fonts.size()) return;
-      look_at(fonts[n], n, query, options, mine);
-      const std::size_t finished = done.fetch_add(1) + 1;
-      if (options.progress) options.progress(finished, fonts.size());
-    }
-  };
-  {
-    std::vector<PageThread> workers;
-    for (int t = 1; t < threads; ++t) workers.emplace_back([&, t] { work(findings[t]); });
-    work(findings[0]);
-  }
-
+  std::mutex mutex;
   Findings all;
-  for (Findings& f : findings) {
-    all.compared += f.compared;
-    all.failed += f.failed;
-    for (Ranked& r : f.best) all.best.push_back(std::move(r));
-  }
+  std::atomic<std::size_t> done{0};
+  std::atomic<bool> stopped{false};
+  // A few fonts a thread: most candidates are pruned by their map in far less than a drawing.
+  for_each_on_page_threads(fonts.size(), options.jobs, 4, [&](std::size_t n) {
+    if (stopped.load() || (options.stop_requested && options.stop_requested())) {
+      stopped = true;
+      return;
+    }
+    Findings mine;
+    look_at(fonts[n], n, query, options, mine);
+    {
+      const std::lock_guard lock(mutex);
+      all.compared += mine.compared;
+      all.failed += mine.failed;
+      for (Ranked& r : mine.best) all.keep(std::move(r), options.best);
+    }
+    const std::size_t finished = done.fetch_add(1) + 1;
+    if (options.progress) options.progress(finished, fonts.size());
+  });
+
   std::sort(all.best.begin(), all.best.end(), better);
   if (all.best.size() > options.best) all.best.resize(options.best);
   if (all.compared == 0) {
