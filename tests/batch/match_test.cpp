@@ -72,7 +72,7 @@ TEST(BatchMatch, PrintsTheBestFirstThenHowManyWereCompared) {
   const test_support::TempFolder dir;
   const fs::path in = fonts_folder(dir);
   const fs::path picture = write_picture(dir, in / "sub/f2.ttf");
-  const Outcome r = run({"--match", picture.string(), "--text", "A B", in.string(), "-j", "2"});
+  const Outcome r = run({"--match", picture.string(), "--text", "AB BA", in.string(), "-j", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 5u) << r.out;

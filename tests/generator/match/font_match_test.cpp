@@ -89,7 +89,8 @@ gfp::RgbImage blurred_and_noisy(const gfp::RgbImage& in, int noise) {
   return out;
 }
 
-gfp::MatchResult match(const gfp::RgbImage& picture, const fs::path& in, std::string text = "ABC") {
+gfp::MatchResult match(const gfp::RgbImage& picture, const fs::path& in,
+                       std::string text = "ABC CAB") {
   gfp::MatchOptions options;
   options.jobs = 3;
   return gfp::match_fonts(picture, text, in, options);
