@@ -154,6 +154,17 @@ Catalog collect(const std::vector<Candidate>& candidates, const fs::path& input_
   for (std::optional<CatalogEntry>& e : found) {
     if (e) catalog.entries.push_back(std::move(*e));
   }
+  // The threads kept the maps in the order they finished; numbered again in list order, the
+  // files are the same bytes whatever the number of threads and their timing.
+  CharacterMaps in_order;
+  std::unordered_map<std::uint32_t, std::uint32_t> renumbered;
+  for (CatalogEntry& e : catalog.entries) {
+    if (!e.character_map) continue;
+    const auto [it, added] = renumbered.try_emplace(*e.character_map, 0);
+    if (added) it->second = in_order.add(catalog.character_maps.code_points(*e.character_map));
+    e.character_map = it->second;
+  }
+  catalog.character_maps = std::move(in_order);
   return catalog;
 }
 

@@ -368,6 +368,32 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
 }
 
 // The page drops an unpaired surrogate from the name it draws; the catalogue shows U+FFFD there.
+// Fonts whose entries finish in another order on every run, as threads make them, still give the
+// same files: the character maps are numbered in list order, not in finishing order.
+TEST_F(CatalogTest, writes_the_same_bytes_whatever_order_the_entries_finish_in) {
+  const fs::path kinds[] = {test_support::DEJAVU_SANS, test_support::DEJAVU_SANS_MONO_BOLD,
+                            test_support::DEJAVU_SERIF, test_support::FREE_SANS_OTF,
+                            test_support::FREE_SERIF_OTF};
+  std::vector<fs::path> fonts;
+  for (int i = 0; i < 60; ++i) {
+    // The slow CFF fonts first, so that the quick ones after them finish before them.
+    const fs::path& kind = kinds[(std::size(kinds) - 1 - i % std::size(kinds))];
+    fonts.push_back(in / (std::to_string(100 + i) + kind.extension().string()));
+    fs::create_directories(in);
+    fs::copy_file(kind, fonts.back());
+    picture_of(fonts.back());
+  }
+  const gfp::CatalogFiles once =
+      gfp::catalog_files(gfp::collect_catalog(own_pictures(fonts), in, out, 1));
+  for (int run = 0; run < 6; ++run) {
+    SCOPED_TRACE(run);
+    const gfp::CatalogFiles again =
+        gfp::catalog_files(gfp::collect_catalog(own_pictures(fonts), in, out, 8));
+    EXPECT_EQ(again.coverage, once.coverage);
+    EXPECT_EQ(again.html, once.html);
+  }
+}
+
 TEST_F(CatalogTest, shows_an_unpaired_surrogate_in_a_name_as_a_replacement_character) {
   const std::u16string name = {
       u'A', char16_t(0xD800), u'B', char16_t(0xDC00), char16_t(0xD83D), char16_t(0xDE00)};
