@@ -6,6 +6,7 @@
 
 #include "cli_args.h"
 #include "generate_font_previews.h"
+#include "match_run.h"
 
 namespace generate_font_previews {
 
@@ -88,6 +89,7 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
   const ParsedArgs parsed = parse_args(args, out, err);
   if (parsed.exit_status) return *parsed.exit_status;
   const CliArgs& a = parsed.args;
+  if (a.match) return run_match(a, out, err);
   try {
     fs::path input_root = resolve_folder(a.input);
     std::error_code ec;

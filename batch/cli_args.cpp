@@ -1,6 +1,7 @@
 #include "cli_args.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -26,6 +27,7 @@ struct OptionSpec {
 };
 
 std::string parse_jobs(CliArgs& a, const std::string& value);
+std::string parse_box(CliArgs& a, const std::string& value);
 
 const OptionSpec OPTIONS[] = {
     {"-h", "--help", "", "show this help message and exit", nullptr},
@@ -42,6 +44,12 @@ const OptionSpec OPTIONS[] = {
      [](CliArgs& a, const std::string&) { return a.catalog = true, std::string(); }},
     {"", "--all-faces", "", "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图",
      [](CliArgs& a, const std::string&) { return a.all_faces = true, std::string(); }},
+    {"", "--match", "PICTURE",
+     "识别图片（PNG、JPEG 或 BMP）中的文字是哪个字体写的，列出最像的 20 个",
+     [](CliArgs& a, const std::string& v) { return a.match = v, std::string(); }},
+    {"", "--text", "TEXT", "图片中的文字（与 --match 一起用）",
+     [](CliArgs& a, const std::string& v) { return a.text = v, std::string(); }},
+    {"", "--box", "X,Y,W,H", "只看图片中的这一块（与 --match 一起用）", parse_box},
 };
 
 constexpr std::string_view INPUT_NAME = "input";
@@ -141,6 +149,28 @@ std::string parse_jobs(CliArgs& a, const std::string& value) {
   }
   if (!ok || negative || n < 1) return "invalid positive int value: " + py_quoted(value);
   a.jobs = static_cast<int>(n);
+  return {};
+}
+
+// Four whole numbers separated by commas: the box's left, top, width and height, the size
+// positive.
+std::string parse_box(CliArgs& a, const std::string& value) {
+  std::array<int, 4> n{};
+  std::string_view v = value;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const std::size_t comma = i + 1 < n.size() ? v.find(',') : v.size();
+    const std::string_view part = v.substr(0, comma);
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n[i]);
+    if (part.empty() || ec != std::errc() || end != part.data() + part.size() ||
+        comma == std::string_view::npos) {
+      return "invalid box value (X,Y,W,H): " + py_quoted(value);
+    }
+    v.remove_prefix(std::min(v.size(), comma + 1));
+  }
+  if (n[0] < 0 || n[1] < 0 || n[2] < 1 || n[3] < 1) {
+    return "invalid box value (X,Y,W,H): " + py_quoted(value);
+  }
+  a.box = PictureBox{n[0], n[1], n[2], n[3]};
   return {};
 }
 
@@ -447,6 +477,11 @@ ParsedArgs parse_args(std::span<const std::string> args, std::ostream& out, std:
       for (const std::string& e : extras) (list += list.empty() ? "" : " ") += e;
       throw PreviewError("unrecognized arguments: " + list);
     }
+    if (!a.match && (a.text || a.box)) {
+      throw PreviewError(std::string("argument ") + (a.text ? "--text" : "--box") +
+                         ": only with --match");
+    }
+    if (a.match && !a.text) throw PreviewError("argument --match: needs --text");
   } catch (const PreviewError& e) {
     err << format_usage(width) << PROG << ": error: " << printable_text(e.what()) << '\n'
         << std::flush;

@@ -27,6 +27,10 @@ struct CliArgs {
   int jobs = 1;
   bool catalog = false;
   bool all_faces = false;
+  // Which font drew a picture: the picture, the text it shows and the part of it to look at.
+  std::optional<std::string> match;
+  std::optional<std::string> text;
+  std::optional<PictureBox> box;
 };
 
 // The arguments to run with, or the status to end with once help or a usage error is written.

@@ -208,6 +208,61 @@ fs::path catalog_page_path(const fs::path& folder);
 // of a catalogue this program wrote: such a file is never replaced, nor opened as the catalogue.
 std::optional<fs::path> foreign_catalog_file(const fs::path& folder);
 
+// ---- Which font drew a picture ---------------------------------------------------------------
+
+// Reads a PNG, JPEG or BMP picture; a PreviewError saying why when it cannot.
+RgbImage read_picture(const fs::path& path);
+
+// A part of a picture: its top-left pixel and its size.
+struct PictureBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// How a font's drawing of the text is compared with the picture.
+enum class MatchMethod {
+  glyphs,        // each glyph's blurred ink, aligned where the picture has it
+  plain_pixels,  // the two ink boxes stretched over each other, pixel by pixel
+};
+
+struct MatchOptions {
+  int jobs = 1;  // candidates drawn at once
+  std::optional<PictureBox> box;
+  std::size_t best = 20;  // how many of the best are kept
+  MatchMethod method = MatchMethod::glyphs;
+  // Asked, from any thread, between fonts; once it answers true no further font is looked at.
+  std::function<bool()> stop_requested;
+  // Hears, from any thread, that `done` of `total` font files were looked at.
+  std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// One font that can write the text, with how like the picture its drawing is (0 to 1).
+struct FontMatch {
+  fs::path font;
+  FacePage page;
+  double similarity = 0;
+};
+
+struct MatchResult {
+  std::vector<FontMatch> best;  // most similar first
+  std::size_t compared = 0;     // faces and named instances drawn and compared
+  std::size_t failed = 0;       // candidates whose drawing failed
+};
+
+// The characters a text asks a font to hold, each once: every character but white space.
+std::u32string match_characters(std::string_view text_utf8);
+
+// Which of the faces and named instances under input_root (as font_pages lists them) drew
+// `text` in the picture: each whose character map holds every character of the text is drawn
+// within a page's budget and compared. A PreviewError when the text is empty, the picture (or
+// its box) holds no ink, or no font can write the text.
+MatchResult match_fonts(const RgbImage& picture, std::string_view text, const fs::path& input_root,
+                        const MatchOptions& options);
+
+// A font's drawing of the text, dark on white, its ink box scaled to `height` pixels, as the
+// comparison sees it; a PreviewError when it cannot be drawn.
+RgbImage draw_match_text(const fs::path& font, const FacePage& page, std::string_view text,
+                         int height);
+
 // ---- Text ------------------------------------------------------------------------------------
 
 // The UTF-8 text without trim spaces (white space, the ideographic space among them) at either

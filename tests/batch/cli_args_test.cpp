@@ -14,6 +14,7 @@ constexpr int WIDTH = 78;  // an 80-column terminal, or none
 const std::string USAGE =
     "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force]\n"
     "                              [--inplace] [-j JOBS] [--catalog] [--all-faces]\n"
+    "                              [--match PICTURE] [--text TEXT] [--box X,Y,W,H]\n"
     "                              [input]\n";
 
 const std::string HELP = USAGE +
@@ -34,7 +35,11 @@ const std::string HELP = USAGE +
                          "  --catalog             "
                          "完成后写入可搜索的字体索引（index.html 和 index.json）\n"
                          "  --all-faces           "
-                         "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图\n";
+                         "另为字体集合的每个字体和可变字体的每个命名实例各生成一张预览图\n"
+                         "  --match PICTURE       "
+                         "识别图片（PNG、JPEG 或 BMP）中的文字是哪个字体写的，列出最像的 20 个\n"
+                         "  --text TEXT           图片中的文字（与 --match 一起用）\n"
+                         "  --box X,Y,W,H         只看图片中的这一块（与 --match 一起用）\n";
 
 struct Parsed {
   gfp::ParsedArgs parsed;
@@ -209,12 +214,15 @@ TEST(parse_args, reports_usage_errors_on_standard_error_with_status_2) {
 TEST(format_help, wraps_to_the_terminal_width) {
   EXPECT_EQ(gfp::format_usage(200),
             "usage: generate_font_previews [-h] [-o OUTPUT] [--one ONE] [--force] [--inplace] "
-            "[-j JOBS] [--catalog] [--all-faces] [input]\n");
+            "[-j JOBS] [--catalog] [--all-faces] [--match PICTURE] [--text TEXT] "
+            "[--box X,Y,W,H] [input]\n");
   EXPECT_EQ(gfp::format_help(38),
             "usage: generate_font_previews\n"
             "       [-h] [-o OUTPUT] [--one ONE]\n"
             "       [--force] [--inplace] [-j JOBS]\n"
             "       [--catalog] [--all-faces]\n"
+            "       [--match PICTURE] [--text TEXT]\n"
+            "       [--box X,Y,W,H]\n"
             "       [input]\n"
             "\n"
             "批量生成 Windows 字体预览图\n"
@@ -236,5 +244,13 @@ TEST(format_help, wraps_to_the_terminal_width) {
             "  --catalog       完成后写入可搜索的字体索引（index.\n"
             "                  html 和 index.json）\n"
             "  --all-faces     另为字体集合的每个字体和可变字体的每个命\n"
-            "                  名实例各生成一张预览图\n");
+            "                  名实例各生成一张预览图\n"
+            "  --match PICTURE\n"
+            "                  识别图片（PNG、JPEG 或 BMP）\n"
+            "                  中的文字是哪个字体写的，列出最像的 20\n"
+            "                  个\n"
+            "  --text TEXT     图片中的文字（与 --match\n"
+            "                  一起用）\n"
+            "  --box X,Y,W,H   只看图片中的这一块（与 --match\n"
+            "                  一起用）\n");
 }
