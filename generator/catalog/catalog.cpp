@@ -27,7 +27,7 @@ namespace generate_font_previews {
 
 namespace {
 
-// The page, compiled in from catalog_page.html with its search's table (search_folding.js) in its
+// The page, compiled in from page/page.html with its search's table (search_folding.js) in its
 // script; the marks stand where the two parts of the data go.
 constexpr unsigned char CATALOG_PAGE[] = {
 #include "catalog_page.inc"
