@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog_links.h"
 #include "catalog/character_maps.h"
 #include "facts/font_facts.h"
 #include "generate_font_previews.h"
@@ -23,6 +24,8 @@ inline constexpr std::string_view CATALOG_DATA_NAME = "index.json";
 // The fonts' character maps, which the page loads only when it is asked which fonts can write
 // a text.
 inline constexpr std::string_view CATALOG_COVERAGE_NAME = "index.coverage.js";
+// What the coverage script starts with: the call that hands the page its maps.
+inline constexpr std::string_view CATALOG_COVERAGE_START = "catalogCoverage(";
 
 // One font of the catalogue, as index.json lists it.
 struct CatalogEntry {
@@ -60,16 +63,6 @@ struct Catalog {
   void add(CatalogEntry entry);
 };
 
-// A relative path as a URL: its components joined by "/", every byte of them but letters,
-// digits and "-._~" percent-encoded, so that "#", "?", "%", ":" and spaces stay in the name.
-std::string relative_url(const std::filesystem::path& rel);
-
-// The file or folder `target` as a URL relative to the folder `from`, each name compared as the
-// system compares names: "../in/a%20b.ttf", "" for the folder itself. Where no relative URL
-// leads there (another drive), an absolute file URL: "file:///D:/fonts/a.ttf". Both paths are
-// absolute.
-std::string link_from(const std::filesystem::path& from, const std::filesystem::path& target);
-
 // The entry of one font whose JPG is jpg; catalog_root is where the catalogue lies (the output
 // folder), input_root the folder the font was found under. Reading the names and facts never
 // fails: a font whose names cannot be read is listed by its file name, one whose tables cannot
@@ -85,20 +78,15 @@ CatalogEntry catalog_entry(const std::filesystem::path& font, const FacePage& pa
                            const std::filesystem::path& input_root,
                            const std::filesystem::path& catalog_root);
 
-// The catalogue, in list order, of the fonts whose JPG is a file under output_root; names and
-// facts are read on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf), only
-// the font the picture shows is listed: the last of them drawn in this run (`drawn`), else the
-// first in list order, which a run without --force draws.
-Catalog collect_catalog(std::span<const std::filesystem::path> fonts,
-                        const std::filesystem::path& input_root,
-                        const std::filesystem::path& output_root, int jobs,
-                        const std::set<std::filesystem::path>& drawn = {});
-
-// As above for every picture of a run with every face's picture, each an entry of its own.
+// The catalogue, in list order, of the pictures whose JPG is a file under output_root; names and
+// facts are read on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf),
+// only the font the picture shows is listed: the last of them drawn in this run (`drawn`), else
+// the first in list order, which a run without --force draws. With every_face each entry says
+// its face and instance.
 Catalog collect_catalog(std::span<const RunPicture> pictures,
                         const std::filesystem::path& input_root,
                         const std::filesystem::path& output_root, int jobs,
-                        std::span<const RunPicture> drawn = {});
+                        std::span<const RunPicture> drawn = {}, bool every_face = false);
 
 // The entries as a JSON array of objects. "<", ">" and "&" are written as \u escapes, so the
 // text can stand inside an HTML script element as it is.
