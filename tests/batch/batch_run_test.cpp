@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -20,12 +19,9 @@
 namespace gfp = generate_font_previews;
 namespace fs = std::filesystem;
 
+using test_support::make_symlink;
 using test_support::read_bytes;
 using test_tool::run_tool;
-#ifndef _WIN32
-using test_tool::start_tool;
-using test_tool::wait_status;
-#endif
 using test_tool::ToolRun;
 
 namespace {
@@ -107,14 +103,10 @@ TEST(run_batch, decides_and_reports_in_list_order) {
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
   ASSERT_EQ(got.size(), 51u);
-#ifdef _WIN32
-  // One file on a case-insensitive file system: C.TTF finds the page c.otf just wrote.
-  const char* const upper_c = "[11/51] 跳过已存在 C.JPG";
-  const std::size_t skips = 4;
-#else
-  const char* const upper_c = "[11/51] 完成 C.TTF -> C.JPG";
-  const std::size_t skips = 3;
-#endif
+  // Where letter case does not tell names apart, C.TTF finds the page c.otf just wrote.
+  const char* const upper_c =
+      test_support::NAMES_IGNORE_CASE ? "[11/51] 跳过已存在 C.JPG" : "[11/51] 完成 C.TTF -> C.JPG";
+  const std::size_t skips = test_support::NAMES_IGNORE_CASE ? 4 : 3;
   const std::vector<std::string> head = {"[1/51] 完成 X.otf -> X.JPG",
                                          "[2/51] 跳过已存在 X.JPG",
                                          "[3/51] 失败 Y.otf: cannot read Y.otf",
@@ -259,15 +251,13 @@ TEST(generate_font_previews, empty_folder_prints_header_and_summary_only) {
 TEST(generate_font_previews, missing_input_is_reported_alone_with_status_1) {
   const test_support::TempFolder t("batch");
   std::vector<std::pair<const char*, fs::path>> cases = {{"missing/../gone", t / "gone"}};
-#ifndef _WIN32
-  // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
-  fs::create_symlink("missing/x.ttf", t / "dangling.ttf");  // named by its target
-  fs::create_symlink("loop_b", t / "loop_a");
-  fs::create_symlink("loop_a", t / "loop_b");
-  cases.insert(cases.end(), {{"dangling.ttf", t / "missing/x.ttf"},
-                             {"dangling.ttf/../y", t / "missing/y"},
-                             {"loop_a/x", t / "loop_a/x"}});
-#endif
+  if (make_symlink("missing/x.ttf", t / "dangling.ttf")) {  // named by its target
+    make_symlink("loop_b", t / "loop_a");
+    make_symlink("loop_a", t / "loop_b");
+    cases.insert(cases.end(), {{"dangling.ttf", t / "missing/x.ttf"},
+                               {"dangling.ttf/../y", t / "missing/y"},
+                               {"loop_a/x", t / "loop_a/x"}});
+  }
   for (const auto& [arg, shown] : cases) {
     SCOPED_TRACE(arg);
     const ToolRun r = run_tool({arg, "-o", "out"}, t.path());
@@ -284,11 +274,9 @@ TEST(generate_font_previews, skips_existing_pages_of_any_kind_and_fails_broken_f
   t.file("in/sub/c.ttc", "not a font");
   t.file("out/a.JPG", "page");
   fs::create_directories(t / "out/sub");
-#ifdef _WIN32
-  fs::create_directories(t / "out/sub/b.JPG");  // a folder is an entry too
-#else
-  fs::create_symlink("nowhere.JPG", t / "out/sub/b.JPG");  // a dangling link is an entry too
-#endif
+  // A dangling link is an entry too, and so is a folder where tests make no links.
+  if (!make_symlink("nowhere.JPG", t / "out/sub/b.JPG"))
+    fs::create_directories(t / "out/sub/b.JPG");
   const ToolRun all_skipped = run_tool({"in", "-o", "out", "--one", "A.TTF"}, t.path());
   EXPECT_EQ(all_skipped.status, 0);
   EXPECT_EQ(all_skipped.out,
@@ -309,11 +297,8 @@ TEST(generate_font_previews, resolves_home_links_and_dots_in_the_input) {
   const test_support::TempFolder t("batch");
   fs::create_directories(t / "home/fonts");
   fs::create_directories(t / "real/sub");
-#ifdef _WIN32
-  const std::map<std::string, std::string> env = {{"USERPROFILE", (t / "home").string()}};
-#else
-  const std::map<std::string, std::string> env = {{"HOME", (t / "home").string()}};
-#endif
+  const std::map<std::string, std::string> env = {
+      {test_support::HOME_VARIABLE, (t / "home").string()}};
   struct Case {
     std::vector<std::string> args;
     fs::path in, out;
@@ -323,12 +308,10 @@ TEST(generate_font_previews, resolves_home_links_and_dots_in_the_input) {
       {{"", "-o", ""}, t.path(), t.path()},
       {{"real/sub/..", "-o", "new/dir/"}, t / "real", t / "new/dir"},
   };
-#ifndef _WIN32
-  // Symbolic links need a privilege on Windows, and its C++ library here cannot make them.
-  fs::create_directory_symlink(t / "real", t / "link");
-  cases.push_back({{"link/sub/..", "-o", "new/dir/"}, t / "real", t / "new/dir"});
-  cases.push_back({{"link", "--inplace"}, t / "real", t / "real"});
-#endif
+  if (make_symlink(t / "real", t / "link")) {
+    cases.push_back({{"link/sub/..", "-o", "new/dir/"}, t / "real", t / "new/dir"});
+    cases.push_back({{"link", "--inplace"}, t / "real", t / "real"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     const ToolRun r = run_tool(c.args, t.path(), env);
@@ -336,25 +319,14 @@ TEST(generate_font_previews, resolves_home_links_and_dots_in_the_input) {
     EXPECT_EQ(r.out.substr(0, r.out.find("字体数量")),
               header(c.in, c.out, 0).substr(0, header(c.in, c.out, 0).find("字体数量")));
   }
-#ifndef _WIN32
-  // Windows names another user's folder beside one's own, whether it exists or not.
-  const ToolRun no_user = run_tool({"~velmora-no-such-user/x"}, t.path());
-  EXPECT_EQ(no_user.status, 1);
-  EXPECT_EQ(no_user.out, "");
-  EXPECT_NE(no_user.err.find("~velmora-no-such-user/x"), std::string::npos);
-#endif
 }
 
 TEST(generate_font_previews, takes_one_file_as_input_and_still_filters_it) {
   const test_support::TempFolder t("batch");
   t.file("store/notes.txt", "not a font");
-#ifdef _WIN32
-  const std::string input = "store/notes.txt";
-#else
-  // A link counts as its target.
-  const std::string input = "link.ttf";
-  fs::create_symlink(t / "store/notes.txt", t / input);
-#endif
+  // A link counts as its target; without links, the file itself.
+  const std::string input =
+      make_symlink(t / "store/notes.txt", t / "link.ttf") ? "link.ttf" : "store/notes.txt";
   const ToolRun r = run_tool({input, "-o", "out"}, t.path());
   EXPECT_EQ(r.status, 1);  // any extension is tried; this one is no font
   EXPECT_TRUE(r.out.starts_with(header(t / "store", t / "out", 1) + "[1/1] 失败 notes.txt: "))
@@ -362,16 +334,6 @@ TEST(generate_font_previews, takes_one_file_as_input_and_still_filters_it) {
   const ToolRun filtered = run_tool({input, "--one", "KAI"}, t.path());
   EXPECT_EQ(filtered.status, 0);
   EXPECT_TRUE(filtered.out.ends_with("字体数量: 0\n\n成功 0，跳过 0，失败 0\n")) << filtered.out;
-}
-
-TEST(generate_font_previews, prints_undecodable_file_name_bytes_as_question_marks) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows file names are UTF-16, not bytes; windows_names tests a lone surrogate";
-#endif
-  const test_support::TempFolder t("batch");
-  t.file("in/bad\xff\xfe.ttf", "not a font");
-  const ToolRun r = run_tool({"in", "-o", "out"}, t.path());
-  EXPECT_NE(r.out.find("[1/1] 失败 bad??.ttf: "), std::string::npos) << r.out;
 }
 
 TEST(generate_font_previews, usage_errors_and_help_end_the_run_early) {
@@ -417,13 +379,9 @@ TEST(generate_font_previews, same_named_fonts_share_one_page) {
 TEST(generate_font_previews, single_file_page_is_named_after_the_target) {
   const test_support::TempFolder t("batch");
   put_font(t, "store/font.dat");
-#ifdef _WIN32
-  const std::string input = "store/font.dat";
-#else
-  // A link counts as its target.
-  const std::string input = "link.ttf";
-  fs::create_symlink(t / "store/font.dat", t / input);
-#endif
+  // A link counts as its target; without links, the file itself.
+  const std::string input =
+      make_symlink(t / "store/font.dat", t / "link.ttf") ? "link.ttf" : "store/font.dat";
   const ToolRun beside = run_tool({input, "--inplace"}, t.path());
   EXPECT_EQ(beside.status, 0);
   EXPECT_NE(beside.out.find("[1/1] 完成 font.dat -> font.JPG\n"), std::string::npos);
@@ -551,27 +509,6 @@ TEST(generate_font_previews, catalog_never_replaces_files_it_did_not_write) {
     EXPECT_EQ(run_tool(c.args, t.path()).status, 0);
   }
 }
-
-#ifndef _WIN32
-TEST(generate_font_previews, interrupted_run_keeps_the_previous_catalog) {
-  const test_support::TempFolder t("batch");
-  for (int i = 0; i < 60; ++i) put_font(t, "in/f" + std::to_string(i) + ".ttf");
-  t.file("out/index.html", "previous page");
-  t.file("out/index.json", "previous data");
-  const fs::path out_file = t / "stdout", err_file = t / "stderr";
-  const pid_t child =
-      start_tool({"in", "-o", "out", "--catalog", "-j", "1"}, t.path(), {}, out_file, err_file);
-  // Interrupt as soon as the first page is reported, long before the last.
-  while (read_bytes(out_file).find("[1/60]") == std::string::npos) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ::kill(child, SIGINT);
-  EXPECT_EQ(wait_status(child), 128 + SIGINT);
-  EXPECT_EQ(read_bytes(out_file).find("索引"), std::string::npos);
-  EXPECT_EQ(read_bytes(t / "out/index.html"), "previous page");
-  EXPECT_EQ(read_bytes(t / "out/index.json"), "previous data");
-}
-#endif
 
 TEST(generate_font_previews, catalog_lists_a_shared_page_under_the_font_it_shows) {
   const test_support::TempFolder t("batch");

@@ -10,7 +10,7 @@
 
 #include "generate_font_previews.h"
 #include "platform/windows_path.h"
-#include "test_platform.h"
+#include "test_platform_win.h"
 #include "test_support.h"
 
 namespace generate_font_previews {

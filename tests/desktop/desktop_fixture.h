@@ -34,17 +34,16 @@ using test_support::write_bytes;
 inline std::string platform_lines(std::string_view text) {
   std::string out;
   for (char c : text) {
-#ifdef _WIN32
-    if (c == '\n') out += '\r';
-#endif
-    out += c;
+    if (c == '\n') {
+      out += test_support::LINE_BREAK;
+    } else {
+      out += c;
+    }
   }
   return out;
 }
 inline QString platform_separators(QString text) {
-#ifdef _WIN32
-  text.replace(QLatin1Char('/'), QLatin1Char('\\'));
-#endif
+  text.replace(QLatin1Char('/'), QChar(fs::path::preferred_separator));
   return text;
 }
 

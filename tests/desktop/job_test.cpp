@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "desktop_fixture.h"
-#include "folder_text.h"
 #include "font_preview_gui.h"
 #include "jpeg/jpeg_writer.h"
 #include "small_fonts.h"
@@ -776,50 +775,4 @@ TEST_F(JobTest, catalogue_button_during_a_job_leaves_the_writing_to_the_job) {
   EXPECT_EQ(opened_, std::vector<QUrl>{file_url(root_ / "out" / "index.html")});
   EXPECT_EQ(catalogued(root_ / "out"), (std::vector<std::string>{"1.ttf", "2.ttf"}));
 }
-}  // namespace
-
-namespace {
-
-TEST(expand_folder_text, expands_a_leading_tilde_and_unifies_separators_only) {
-  struct Case {
-    const char* text;
-    const char* want;
-  };
-#ifdef _WIN32
-  const ScopedEnv home(HOME_VARIABLE, "C:\\Users\\tester\\");
-  const Case cases[] = {
-      {"~", "C:\\Users\\tester"},
-      {"~/fonts/", "C:\\Users\\tester\\fonts"},
-      {"~\\fonts", "C:\\Users\\tester\\fonts"},
-      // Other users' profiles sit beside this one.
-      {"~other\\x", "C:\\Users\\other\\x"},
-      {"a~/b", "a~\\b"},
-      {"a//b/./c/", "a\\b\\c"},
-      {"C:/fonts/", "C:\\fonts"},
-      {"C:", "C:"},
-      {"\\\\server\\share\\楷体\\", "\\\\server\\share\\楷体"},
-      {".", "."},
-  };
-#else
-  const ScopedEnv home(HOME_VARIABLE, "/home/tester/");
-  const Case cases[] = {
-      {"~", "/home/tester"},
-      {"~/fonts/", "/home/tester/fonts"},
-      {"~root/x", "/root/x"},
-      {"~no_such_user_velmora/x", "~no_such_user_velmora/x"},
-      {"a~/b", "a~/b"},
-      {"a//b/./c/", "a/b/c"},
-      {"./a/../b", "a/../b"},
-      {".", "."},
-      {"/", "/"},
-      {"楷体/", "楷体"},
-  };
-#endif
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::u8string got = font_preview_gui::expand_folder_text(c.text).u8string();
-    EXPECT_EQ(std::string(got.begin(), got.end()), c.want);
-  }
-}
-
 }  // namespace

@@ -2,10 +2,6 @@
 // user does; name a missing file; take the system UI font away.
 #pragma once
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
-
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -28,23 +24,6 @@ struct ToolRun {
 // to files, read back as bytes.
 ToolRun run_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
                  const std::map<std::string, std::string>& env = {});
-
-#ifndef _WIN32
-// Starts generate_font_previews as run_tool does, with its standard output and error going to
-// out_file and err_file, and returns at once: for tests that signal it while it runs.
-pid_t start_tool(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& out_file, const std::filesystem::path& err_file);
-
-// Waits for a started tool: its exit status, or 128 plus the signal that ended it.
-int wait_status(pid_t child);
-#endif
-
-#ifdef _WIN32
-// Removes a folder and everything under it at any depth, past the 260 characters where the C++
-// library's own removal stops.
-void remove_long_tree(const std::filesystem::path& dir);
-#endif
 
 // The system's wording for a file that does not exist, as failure messages carry it.
 std::string missing_file_text();

@@ -1,3 +1,5 @@
+#include "test_platform_posix.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -8,8 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "test_platform.h"
 
 namespace test_tool {
 

@@ -1,3 +1,5 @@
+#include "test_platform_win.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -6,7 +8,6 @@
 #include "platform/folder_listing.h"
 #include "platform/windows_path.h"
 #include "platform/windows_text.h"
-#include "test_platform.h"
 
 namespace test_tool {
 

@@ -20,6 +20,17 @@ namespace fs = std::filesystem;
 // The variable the user's home folder is read from on this system.
 extern const char* const HOME_VARIABLE;
 
+// What ends a line in the text files the programs write on this system.
+extern const char* const LINE_BREAK;
+
+// Whether file names that differ only in letter case name the same file, as the system's file
+// systems and the programs' own path comparisons take them.
+extern const bool NAMES_IGNORE_CASE;
+
+// Makes link a symbolic link to target and says true; false, making nothing, where tests cannot
+// make links (on Windows they need a privilege, and the C++ library here makes none).
+bool make_symlink(const fs::path& target, const fs::path& link);
+
 // A fresh, empty folder under the system's temporary folder, removed with everything in it
 // (a folder a test has locked too) when the object goes. Its path is canonical, as the
 // programs under test print the folders they are given.

@@ -5,6 +5,13 @@
 namespace test_support {
 
 const char* const HOME_VARIABLE = "HOME";
+const char* const LINE_BREAK = "\n";
+const bool NAMES_IGNORE_CASE = false;
+
+bool make_symlink(const fs::path& target, const fs::path& link) {
+  fs::create_symlink(target, link);
+  return true;
+}
 
 namespace {
 

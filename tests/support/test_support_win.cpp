@@ -6,6 +6,10 @@
 namespace test_support {
 
 const char* const HOME_VARIABLE = "USERPROFILE";
+const char* const LINE_BREAK = "\r\n";
+const bool NAMES_IGNORE_CASE = true;
+
+bool make_symlink(const fs::path&, const fs::path&) { return false; }
 
 namespace {
 

@@ -90,9 +90,6 @@ TEST(relative_url, keeps_every_name_a_relative_link) {
        "%E6%A5%B7%E4%BD%93/%E6%96%B9%E6%AD%A3.JPG"},
       {"colon cannot start a scheme", "javascript:x.JPG", "javascript%3Ax.JPG"},
       {"dots, dashes, tildes", "a-b_c.~d.JPG", "a-b_c.~d.JPG"},
-#ifndef _WIN32  // Windows file names are UTF-16: there is no byte to keep
-      {"undecodable byte kept as that byte", fs::path("\xff.JPG"), "%FF.JPG"},
-#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -114,12 +111,6 @@ TEST(link_from, leads_from_the_catalogue_to_any_font) {
        "../in/%E6%A5%B7%E4%BD%93/x%20%231.ttf"},
       {"output inside the input", root / "in/previews/all", root / "in/a.ttf", "../../a.ttf"},
       {"no common folder", root / "out", root / "in/a.ttf", "../in/a.ttf"},
-#ifdef _WIN32  // names compared as Windows compares them; drives and shares
-      {"letter case", "C:\\Fonts\\Out", "c:\\fonts\\a.ttf", "../a.ttf"},
-      {"another drive", "C:\\out", fs::path(u8"D:\\字体\\a b.ttf"),
-       "file:///D:/%E5%AD%97%E4%BD%93/a%20b.ttf"},
-      {"a network share", "C:\\out", "\\\\server\\share\\a.ttf", "file://server/share/a.ttf"},
-#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -515,7 +506,7 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
       font("X.otf", {windows_name(0x409, 4, u"Oh")}),
       font("X.ttf", {windows_name(0x409, 4, u"Tee")}),
       font("y.otf", {windows_name(0x409, 4, u"small")}),
-      font("Y.ttf", {windows_name(0x409, 4, u"capital")}),  // another file, except on Windows
+      font("Y.ttf", {windows_name(0x409, 4, u"capital")}),  // another file where case counts
   };
   for (const fs::path& f : fonts) picture_of(f);
   struct Case {
@@ -532,9 +523,7 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.label);
-#ifdef _WIN32
-    c.want.pop_back();  // letter case does not tell file names apart: Y.JPG is y.JPG
-#endif
+    if (test_support::NAMES_IGNORE_CASE) c.want.pop_back();  // Y.JPG is y.JPG
     std::vector<std::string> names;
     for (const gfp::CatalogEntry& e :
          gfp::collect_catalog(own_pictures(fonts), in, out, 2, own_pictures(c.drawn)).entries) {

@@ -152,10 +152,4 @@ TEST(sanitize_utf8, replaces_each_invalid_byte_with_a_question_mark) {
   EXPECT_EQ(gfp::sanitize_utf8("\xe4\xb8"), "??");
   EXPECT_EQ(gfp::sanitize_utf8("\xed\xa0\x80"), "???");  // an encoded surrogate
   EXPECT_EQ(gfp::sanitize_utf8("中文"), "中文");
-#ifdef _WIN32
-  // Windows names are UTF-16, where only a lone surrogate has no UTF-8.
-  EXPECT_EQ(gfp::path_text(std::filesystem::path(L"dir/\xD800(.ttf")), "dir/?(.ttf");
-#else
-  EXPECT_EQ(gfp::path_text(std::filesystem::path("dir/\xc3(.ttf")), "dir/?(.ttf");
-#endif
 }

@@ -1,5 +1,4 @@
 // The built Velmora.exe as Windows sees it: a window program with its version and icon.
-#ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -116,4 +115,3 @@ TEST(windows_program, carries_the_images_of_the_icon_file) {
 }
 
 }  // namespace
-#endif
