@@ -1,8 +1,10 @@
-# Builds the catalogue page and turns it into a list of byte values for a C++ array initialiser:
-#   cmake -DPAGE=catalog_page.html -DFOLDING=search_folding.js -DOUTPUT=catalog_page.inc
-#         -P embed_catalog_page.cmake
-# The search's table goes into the page's script, and the page's security policy names its one
-# script and its one style sheet by their SHA-256 hashes, so that no other inline code can run.
+# Builds the catalogue page from its sources and turns it into a list of byte values for a C++
+# array initialiser:
+#   cmake -DPAGE=page.html -DSTYLE=page.css -DSCRIPTS="data.js;search.js;…" -DFOLDING=search_folding.js
+#         -DOUTPUT=catalog_page.inc -P embed_catalog_page.cmake
+# The style sheet and the script's parts, joined in the order given, go into the page's one style
+# and one script element, the search's table into the script, and the page's security policy names
+# that script and that style sheet by their SHA-256 hashes, so that no other inline code can run.
 
 # Base64 of the bytes written as hex digits.
 function(base64_of_hex hex out)
@@ -50,7 +52,15 @@ function(hash_source page open close out)
 endfunction()
 
 file(READ "${PAGE}" page)
+file(READ "${STYLE}" style)
+set(script "")
+foreach(part IN LISTS SCRIPTS)
+  file(READ "${part}" text)
+  string(APPEND script "${text}")
+endforeach()
 file(READ "${FOLDING}" folding)
+string(REPLACE "/*@PAGE_STYLE@*/" "${style}" page "${page}")
+string(REPLACE "/*@PAGE_SCRIPT@*/" "${script}" page "${page}")
 string(REPLACE "/*@SEARCH_FOLDING@*/" "${folding}" page "${page}")
 hash_source("${page}" "<script>" "</script>" script_hash)
 hash_source("${page}" "<style>" "</style>" style_hash)

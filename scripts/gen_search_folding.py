@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes generator/catalog/search_folding.js: the Traditional characters the catalogue page's
+"""Writes generator/catalog/page/search_folding.js: the Traditional characters the catalogue page's
 search reads as their Simplified forms, so that 黑體 and 黑体 find each other.
 
 From the Unihan database's kSimplifiedVariant and kTraditionalVariant fields, which Debian's
@@ -17,7 +17,7 @@ import pathlib
 import sys
 
 UCD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode")
-OUT = pathlib.Path("generator/catalog/search_folding.js")
+OUT = pathlib.Path("generator/catalog/page/search_folding.js")
 
 
 def variants():

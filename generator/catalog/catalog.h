@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog_links.h"
 #include "catalog/character_maps.h"
 #include "facts/font_facts.h"
 #include "generate_font_previews.h"
@@ -23,6 +24,8 @@ inline constexpr std::string_view CATALOG_DATA_NAME = "index.json";
 // The fonts' character maps, which the page loads only when it is asked which fonts can write
 // a text.
 inline constexpr std::string_view CATALOG_COVERAGE_NAME = "index.coverage.js";
+// What the coverage script starts with: the call that hands the page its maps.
+inline constexpr std::string_view CATALOG_COVERAGE_START = "catalogCoverage(";
 
 // One font of the catalogue, as index.json lists it.
 struct CatalogEntry {
@@ -59,16 +62,6 @@ struct Catalog {
   // Adds the entry, keeping its character map in character_maps.
   void add(CatalogEntry entry);
 };
-
-// A relative path as a URL: its components joined by "/", every byte of them but letters,
-// digits and "-._~" percent-encoded, so that "#", "?", "%", ":" and spaces stay in the name.
-std::string relative_url(const std::filesystem::path& rel);
-
-// The file or folder `target` as a URL relative to the folder `from`, each name compared as the
-// system compares names: "../in/a%20b.ttf", "" for the folder itself. Where no relative URL
-// leads there (another drive), an absolute file URL: "file:///D:/fonts/a.ttf". Both paths are
-// absolute.
-std::string link_from(const std::filesystem::path& from, const std::filesystem::path& target);
 
 // The entry of one font whose JPG is jpg; catalog_root is where the catalogue lies (the output
 // folder), input_root the folder the font was found under. Reading the names and facts never
