@@ -48,9 +48,9 @@ std::u16string keywords_within(const std::vector<std::string>& keywords, std::si
   std::u16string out;
   for (const std::string& keyword : keywords) {
     const std::u16string word = utf16_within(keyword, limit);
-    const std::size_t separator = out.empty() ? 0 : 2;
+    const std::size_t separator = out.empty() ? 0 : 1;
     if (word.empty() || out.size() + separator + word.size() > limit) continue;
-    if (separator) out += u"; ";
+    if (separator) out += u';';
     out += word;
   }
   return out;

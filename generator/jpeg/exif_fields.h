@@ -16,9 +16,10 @@ inline constexpr std::string_view EXIF_APP1_ID{"Exif\0\0", 6};
 
 // The APP1 payload after its identifier: a little-endian TIFF header and IFD0 holding XPTitle
 // (the title), XPSubject (the version), XPComment (the description) and XPKeywords (the keywords,
-// separated by "; "). Each text is cut to MAX_EXIF_TEXT UTF-16 units, keywords that no longer
-// fit are left out, so the segment always fits; an empty text's entry is left out. Ill-formed
-// UTF-8 and what unwritable_in_metadata names become U+FFFD, as in the XMP packet.
+// separated by ";" as the file manager writes them). Each text is cut to MAX_EXIF_TEXT UTF-16
+// units, keywords that no longer fit are left out, so the segment always fits; an empty text's
+// entry is left out. Ill-formed UTF-8 and what unwritable_in_metadata names become U+FFFD, as in
+// the XMP packet.
 inline constexpr std::size_t MAX_EXIF_TEXT = 8000;
 std::string exif_tiff(const PageMetadata& metadata);
 

@@ -59,7 +59,7 @@ TEST(exif_tiff, holds_title_version_description_and_keywords_in_utf16) {
   EXPECT_EQ(fields.at(TITLE), u"霞鹜文楷 Bold 𠀀");
   EXPECT_EQ(fields.at(SUBJECT), u"Version 1.5");
   EXPECT_EQ(fields.at(COMMENT), u"Version 1.5, TrueType Outlines");
-  EXPECT_EQ(fields.at(KEYWORDS), u"霞鹜文楷; LXGW WenKai; Bold");
+  EXPECT_EQ(fields.at(KEYWORDS), u"霞鹜文楷;LXGW WenKai;Bold");
 
   // Absent texts leave their entries out; what cannot be carried becomes U+FFFD.
   PageMetadata bare;
@@ -88,7 +88,7 @@ TEST(exif_tiff, fits_one_segment_whatever_the_texts) {
   const std::u16string& keywords = fields.at(KEYWORDS);
   EXPECT_LE(keywords.size(), MAX_EXIF_TEXT);
   EXPECT_GT(keywords.size(), MAX_EXIF_TEXT - 16) << "keywords stop only when the field is full";
-  EXPECT_TRUE(keywords.starts_with(u"first; keyword 0; ")) << "one too long is passed over";
+  EXPECT_TRUE(keywords.starts_with(u"first;keyword 0;")) << "one too long is passed over";
   EXPECT_EQ(keywords.find(u"keyword 2999"), std::u16string::npos);
 }
 

@@ -138,7 +138,7 @@ TEST(render_preview, exiftool_reads_the_name_on_the_page_as_title) {
     EXPECT_EQ(xmp.value("IFD0:XPComment", "(none)"),
               metas[c.file].version_text + ", " + metas[c.file].outlines);
     std::string tags;
-    for (const std::string& k : c.keywords) tags += (tags.empty() ? "" : "; ") + k;
+    for (const std::string& k : c.keywords) tags += (tags.empty() ? "" : ";") + k;
     EXPECT_EQ(xmp.value("IFD0:XPKeywords", "(none)"), tags);
   }
 }
