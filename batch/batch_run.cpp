@@ -1,7 +1,6 @@
 #include "batch_run.h"
 
 #include <algorithm>
-#include <mutex>
 #include <ostream>
 #include <system_error>
 
@@ -35,18 +34,11 @@ void print_result(std::size_t i, std::size_t n, const fs::path& font, const Face
 
 // Writes the catalogue of the run's pictures and names it; a failure to write it is reported
 // and makes the run fail, but the pictures stay.
-bool print_catalog(const std::vector<fs::path>& fonts, const std::vector<RunPicture>& drawn,
-                   const fs::path& input_root, const fs::path& output_root, const CliArgs& a,
-                   std::ostream& out, std::ostream& err) {
+bool print_catalog(const BatchRun& run, const fs::path& input_root, const fs::path& output_root,
+                   const CliArgs& a, std::ostream& out, std::ostream& err) {
   try {
-    fs::path page;
-    if (a.all_faces) {
-      page = write_faces_catalog(fonts, drawn, input_root, output_root, a.jobs);
-    } else {
-      std::vector<fs::path> drawn_fonts;
-      for (const RunPicture& p : drawn) drawn_fonts.push_back(p.font);
-      page = write_run_catalog(fonts, drawn_fonts, input_root, output_root, a.jobs);
-    }
+    const fs::path page =
+        write_run_catalog(run.pictures, run.drawn, input_root, output_root, a.jobs, a.all_faces);
     out << "索引: " << path_text(page) << std::endl;
     return true;
   } catch (const std::exception& e) {
@@ -75,23 +67,20 @@ fs::path resolve_folder(const std::string& arg) {
   return resolved;
 }
 
-BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                      const fs::path& output_root, bool force, int jobs, std::ostream& out,
-                      std::ostream& err, const RenderFn& render) {
-  return run_batch(
-      fonts, input_root, output_root, force, jobs, out, err, PagesFn(),
-      [&](const fs::path& font, const FacePage&, const fs::path& jpg) { render(font, jpg); });
-}
-
-BatchCounts run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                      const fs::path& output_root, bool force, int jobs, std::ostream& out,
-                      std::ostream& err, const PagesFn& pages, const PageRenderFn& render) {
+BatchRun run_batch(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                   const fs::path& output_root, bool force, int jobs, std::ostream& out,
+                   std::ostream& err, const PagesFn& pages, const RenderFn& render) {
   RunOptions options;
   options.jobs = jobs;
-  return run_pages_in_order(
-      fonts, input_root, output_root, force, options, pages, render,
-      [&](std::size_t i, const fs::path& font, const FacePage& page, const fs::path& jpg,
-          const FontResult& r) { print_result(i, fonts.size(), font, page, jpg, r, out, err); });
+  BatchRun run;
+  run.counts = run_in_order(fonts, input_root, output_root, force, options, pages, render,
+                            [&](std::size_t i, const fs::path& font, const FacePage& page,
+                                const fs::path& jpg, const FontResult& r) {
+                              print_result(i, fonts.size(), font, page, jpg, r, out, err);
+                              run.pictures.push_back({font, page});
+                              if (r.outcome == Outcome::ok) run.drawn.push_back({font, page});
+                            });
+  return run;
 }
 
 int main(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -123,21 +112,15 @@ int main(std::span<const std::string> args, std::ostream& out, std::ostream& err
     out << "输入: " << path_text(input_root) << '\n'
         << "输出: " << path_text(output_root) << '\n'
         << "字体数量: " << fonts.size() << std::endl;
-    // The catalogue must know which of the pictures sharing a JPG drew it last.
-    std::mutex drawn_mutex;
-    std::vector<RunPicture> drawn;
-    const BatchCounts counts =
+    const BatchRun run =
         run_batch(fonts, input_root, output_root, a.force, a.jobs, out, err,
                   a.all_faces ? font_pages : PagesFn(),
                   [&](const fs::path& font, const FacePage& page, const fs::path& jpg) {
                     render_preview(font, jpg, page.face, page.instance, input_root);
-                    if (a.catalog) {
-                      std::lock_guard lock(drawn_mutex);
-                      drawn.push_back({font, page});
-                    }
                   });
+    const BatchCounts& counts = run.counts;
     int status = counts.failed > 0 && counts.ok == 0 ? EXIT_FAILED : EXIT_OK;
-    if (a.catalog && !print_catalog(fonts, drawn, input_root, output_root, a, out, err)) {
+    if (a.catalog && !print_catalog(run, input_root, output_root, a, out, err)) {
       status = EXIT_FAILED;
     }
     out << '\n'

@@ -20,20 +20,23 @@ std::filesystem::path expand_user(const std::string& arg);
 // missing target) and ".." resolved; an empty argument is the current folder.
 std::filesystem::path resolve_folder(const std::string& arg);
 
-// Renders every font not skipped, with up to `jobs` pages at once, printing one line per font in
-// list order. Whatever `jobs`, the lines, counts and files are those of a run with jobs = 1.
-BatchCounts run_batch(const std::vector<std::filesystem::path>& fonts,
-                      const std::filesystem::path& input_root,
-                      const std::filesystem::path& output_root, bool force, int jobs,
-                      std::ostream& out, std::ostream& err, const RenderFn& render);
+// What a batch did: its counts, every picture it reported (drawn, skipped or failed) and those
+// it drew, in list order.
+struct BatchRun {
+  BatchCounts counts;
+  std::vector<RunPicture> pictures;
+  std::vector<RunPicture> drawn;
+};
 
-// As above for every picture that `pages` gives each font (each font's own alone when it is
-// empty): one line each, numbered by font.
-BatchCounts run_batch(const std::vector<std::filesystem::path>& fonts,
-                      const std::filesystem::path& input_root,
-                      const std::filesystem::path& output_root, bool force, int jobs,
-                      std::ostream& out, std::ostream& err, const PagesFn& pages,
-                      const PageRenderFn& render);
+// Draws every picture that `pages` gives each font (each font's own alone when it is empty) and
+// is not skipped, with up to `jobs` at once, printing one line per picture in list order,
+// numbered by font. Whatever `jobs`, the lines, counts and files are those of a run with
+// jobs = 1.
+BatchRun run_batch(const std::vector<std::filesystem::path>& fonts,
+                   const std::filesystem::path& input_root,
+                   const std::filesystem::path& output_root, bool force, int jobs,
+                   std::ostream& out, std::ostream& err, const PagesFn& pages,
+                   const RenderFn& render);
 
 // The batch tool's entry: args are the UTF-8 arguments after the program name (bytes off
 // Windows).

@@ -7,7 +7,8 @@
 // all fonts read, searchable and counted (`complete`, the page's own mark). Then it scrolls 40
 // screens, one a frame, and reports the frame intervals; then it types a 10-character text into
 // the "which fonts can write this" box and reports how long the first answer took (loading the
-// character maps with it) and a second answer for another text. Medians over the runs.
+// character maps with it) and a second answer for another text; last, how long the list takes to
+// show the fonts sorted by name (the first time, which sorts them). Medians over the runs.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -63,6 +64,15 @@ const WRITES = (text) => `new Promise((resolve) => {
   })();
 })`;
 
+// Milliseconds until the list is laid out again sorted by name.
+const BY_NAME = `(() => {
+  const sort = document.getElementById("sort");
+  const t0 = performance.now();
+  sort.value = "name";
+  sort.dispatchEvent(new Event("change"));
+  return performance.now() - t0;
+})()`;
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -85,6 +95,7 @@ async function measure(page) {
     m.frameWorst = Math.max(...intervals);
     [m.firstAnswer, m.firstCount] = await tab.evaluate(WRITES("永字八法汉体书法测试"));
     [m.nextAnswer, m.nextCount] = await tab.evaluate(WRITES("体字法书汉永八测试文"));
+    m.byName = await tab.evaluate(BY_NAME);
     return m;
   } finally {
     await tab.close();
@@ -110,7 +121,8 @@ try {
                   `${m.painted.toFixed(0)} ms, complete ${m.complete.toFixed(0)} ms, ${m.cards} cards in ` +
                   `the page, scroll frames median ${m.frameMedian.toFixed(1)} ms, worst ` +
                   `${m.frameWorst.toFixed(1)} ms, text box: first answer ${m.firstAnswer.toFixed(0)} ms ` +
-                  `(${m.firstCount}), next ${m.nextAnswer.toFixed(0)} ms (${m.nextCount})`);
+                  `(${m.firstCount}), next ${m.nextAnswer.toFixed(0)} ms (${m.nextCount}), ` +
+                  `sorted by name ${m.byName.toFixed(0)} ms`);
     }
   }
   results.forEach((ms, k) => {
@@ -119,7 +131,7 @@ try {
                 `${of("painted").toFixed(0)} ms, complete ${of("complete").toFixed(0)} ms, scroll frame ` +
                 `median ${of("frameMedian").toFixed(1)} ms, worst frame (median over runs) ` +
                 `${of("frameWorst").toFixed(1)} ms, text box first answer ${of("firstAnswer").toFixed(0)} ms, ` +
-                `next ${of("nextAnswer").toFixed(0)} ms`);
+                `next ${of("nextAnswer").toFixed(0)} ms, sorted by name ${of("byName").toFixed(0)} ms`);
   });
   if (pages.length > 1) {
     // Each run against the run of the first build just before it.

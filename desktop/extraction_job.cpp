@@ -27,8 +27,8 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
     sink.set_status(
         QStringLiteral("[%1/%2] %3").arg(number).arg(total).arg(path_qtext(font.filename())));
   };
-  const gen::ReportFn report = [&](std::size_t, const fs::path&, const fs::path& out,
-                                   const gen::FontResult& result) {
+  const gen::ReportFn report = [&](std::size_t, const fs::path&, const gen::FacePage&,
+                                   const fs::path& out, const gen::FontResult& result) {
     // The window shows only the count of failures, not which font failed or why.
     switch (result.outcome) {
       case gen::Outcome::skipped:
@@ -46,8 +46,8 @@ void run_extraction_job(const ExtractionJob& job, const std::atomic_bool& stop_e
   };
   try {
     gen::run_in_order(
-        job.fonts, job.input_root, job.output_root, job.force, options,
-        [&job](const fs::path& font, const fs::path& out) {
+        job.fonts, job.input_root, job.output_root, job.force, options, gen::PagesFn(),
+        [&job](const fs::path& font, const gen::FacePage&, const fs::path& out) {
           job.render(font, out, job.input_root);
         },
         report);

@@ -130,13 +130,6 @@ struct BatchCounts {
   std::size_t failed = 0;
 };
 
-// Draws one page; render_preview in production, a seam for tests.
-using RenderFn = std::function<void(const fs::path& font, const fs::path& out)>;
-
-// Hears of font i (0-based) with its JPG path and what became of it.
-using ReportFn = std::function<void(std::size_t i, const fs::path& font, const fs::path& out,
-                                    const FontResult& result)>;
-
 // Hears on the calling thread that font i (0-based) is started, before its skip decision.
 using StartFn = std::function<void(std::size_t i, const fs::path& font, const fs::path& out)>;
 
@@ -158,37 +151,31 @@ struct RunOptions {
   StartFn started;
 };
 
-// Renders every font whose JPG does not exist yet (unless force), with up to options.jobs pages
-// at once and never more fonts started but unfinished than that, and reports each font on the
-// calling thread in list order. Whatever the number of jobs, `started` and the reports come in
-// list order and say what a run with one job would say, and the files are that run's: each skip
-// sees the files an in-order run would see, and the last writer of a shared JPG is the same.
-// Fonts left out by a stop are neither started nor reported, nor counted.
-BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                         const fs::path& output_root, bool force, const RunOptions& options,
-                         const RenderFn& render, const ReportFn& report);
-
-// The pictures of a font: font_pages in production, a seam for tests.
+// The pictures of a font: font_pages with every face, a seam for tests; without it (an empty
+// function) each font has its own picture alone.
 using PagesFn = std::function<std::vector<FacePage>(const fs::path& font)>;
 
-// Draws one picture of a font.
-using PageRenderFn =
+// Draws one picture of a font; render_preview in production, a seam for tests.
+using RenderFn =
     std::function<void(const fs::path& font, const FacePage& page, const fs::path& out)>;
 
 // Hears of one picture of font i (0-based) with its JPG path and what became of it.
-using PageReportFn = std::function<void(std::size_t i, const fs::path& font, const FacePage& page,
-                                        const fs::path& out, const FontResult& result)>;
+using ReportFn = std::function<void(std::size_t i, const fs::path& font, const FacePage& page,
+                                    const fs::path& out, const FontResult& result)>;
 
-// As run_in_order, for every picture that `pages` gives each font, in their order; each is
-// started (options.started, once options.stop_requested has said no), skipped, counted and
-// reported on its own, and options.jobs bounds the pictures started but unfinished. A picture
-// whose JPG an earlier picture of another font in this run already has is the later one's
-// failure, and is never drawn; only fonts' own pictures (face 0 at its default) share a JPG as
-// before, X.otf's and X.ttf's X.JPG.
-BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                               const fs::path& output_root, bool force, const RunOptions& options,
-                               const PagesFn& pages, const PageRenderFn& render,
-                               const PageReportFn& report);
+// Draws every picture that `pages` gives each font, in their order, whose JPG does not exist yet
+// (unless force), with up to options.jobs pictures at once and never more started but unfinished
+// than that, and reports each on the calling thread in list order. Each picture is started
+// (options.started, once options.stop_requested has said no), skipped, counted and reported on
+// its own. Whatever the number of jobs, `started` and the reports come in list order and say what
+// a run with one job would say, and the files are that run's: each skip sees the files an
+// in-order run would see, and the last writer of a shared JPG is the same. A picture whose JPG an
+// earlier picture of another font in this run already has is the later one's failure, and is
+// never drawn; only fonts' own pictures (face 0 at its default) share a JPG, X.otf's and X.ttf's
+// X.JPG. Pictures left out by a stop are neither started nor reported, nor counted.
+BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                         const fs::path& output_root, bool force, const RunOptions& options,
+                         const PagesFn& pages, const RenderFn& render, const ReportFn& report);
 
 // The number of hardware threads, at least 1.
 int hardware_threads();
@@ -199,24 +186,20 @@ void start_detached_page_thread(std::function<void()> work);
 
 // ---- Catalogue -------------------------------------------------------------------------------
 
-// Writes index.json and index.html into output_root for the fonts of a run whose pictures exist,
-// and returns the page's path; `drawn` holds the fonts this run drew. A PreviewError saying why
-// when it cannot be written.
-fs::path write_run_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
-                           const fs::path& input_root, const fs::path& output_root, int jobs);
-
 // One picture of a run: the font and which of its pictures.
 struct RunPicture {
   fs::path font;
   FacePage page;
 };
 
-// As write_run_catalog for a run that drew every face's picture (font_pages): one entry per
-// picture whose JPG exists, with its face index and instance; `drawn` holds the pictures this
-// run drew.
-fs::path write_faces_catalog(const std::vector<fs::path>& fonts,
-                             const std::vector<RunPicture>& drawn, const fs::path& input_root,
-                             const fs::path& output_root, int jobs);
+// Writes index.json, index.coverage.js and index.html into output_root for the pictures of a run
+// (each font's own alone without every face) whose JPG exists, in list order, and returns the
+// page's path; `drawn` holds the pictures this run drew, which decide the font a JPG that several
+// fonts share is listed under. With every_face, each entry also says its face and instance. A
+// PreviewError saying why when it cannot be written.
+fs::path write_run_catalog(const std::vector<RunPicture>& pictures,
+                           const std::vector<RunPicture>& drawn, const fs::path& input_root,
+                           const fs::path& output_root, int jobs, bool every_face);
 
 // ---- Text ------------------------------------------------------------------------------------
 

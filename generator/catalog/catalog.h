@@ -86,20 +86,15 @@ CatalogEntry catalog_entry(const std::filesystem::path& font, const FacePage& pa
                            const std::filesystem::path& input_root,
                            const std::filesystem::path& catalog_root);
 
-// The catalogue, in list order, of the fonts whose JPG is a file under output_root; names and
-// facts are read on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf), only
-// the font the picture shows is listed: the last of them drawn in this run (`drawn`), else the
-// first in list order, which a run without --force draws.
-Catalog collect_catalog(std::span<const std::filesystem::path> fonts,
-                        const std::filesystem::path& input_root,
-                        const std::filesystem::path& output_root, int jobs,
-                        const std::set<std::filesystem::path>& drawn = {});
-
-// As above for every picture of a run with every face's picture, each an entry of its own.
+// The catalogue, in list order, of the pictures whose JPG is a file under output_root; names and
+// facts are read on up to `jobs` threads. Where several fonts share one JPG (X.otf and X.ttf),
+// only the font the picture shows is listed: the last of them drawn in this run (`drawn`), else
+// the first in list order, which a run without --force draws. With every_face each entry says
+// its face and instance.
 Catalog collect_catalog(std::span<const RunPicture> pictures,
                         const std::filesystem::path& input_root,
                         const std::filesystem::path& output_root, int jobs,
-                        std::span<const RunPicture> drawn = {});
+                        std::span<const RunPicture> drawn = {}, bool every_face = false);
 
 // The entries as a JSON array of objects. "<", ">" and "&" are written as \u escapes, so the
 // text can stand inside an HTML script element as it is.

@@ -1,9 +1,7 @@
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +15,7 @@
 #include "names/legacy_codecs.h"
 #include "names/picture_names.h"
 #include "names/search_names.h"
+#include "platform/page_thread.h"
 #include "text/text_util.h"
 
 namespace generate_font_previews {
@@ -166,32 +165,18 @@ Catalog collect(const std::vector<Candidate>& candidates, const fs::path& input_
   catalog.input_url = link_from(output_root, input_root);
   if (!catalog.input_url.empty()) catalog.input_url += '/';
   std::mutex maps_mutex;
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < candidates.size();) {
-      if (!listed[i]) continue;
-      CatalogEntry entry = entry_of(candidates[i], input_root, output_root);
-      if (entry.facts) {
-        // A character map is kept once however many fonts have it, and only until it is kept.
-        std::lock_guard lock(maps_mutex);
-        entry.character_map = catalog.character_maps.add(entry.facts->code_points);
-      }
-      if (entry.facts) entry.facts->code_points = {};
-      found[i] = std::move(entry);
+  // Reading names is quick: a thread is worth starting only for a few dozen fonts.
+  for_each_on_page_threads(candidates.size(), jobs, 16, [&](std::size_t i) {
+    if (!listed[i]) return;
+    CatalogEntry entry = entry_of(candidates[i], input_root, output_root);
+    if (entry.facts) {
+      // A character map is kept once however many fonts have it, and only until it is kept.
+      std::lock_guard lock(maps_mutex);
+      entry.character_map = catalog.character_maps.add(entry.facts->code_points);
     }
-  };
-  {
-    // Reading names is quick: a thread is worth starting only for a few dozen fonts.
-    const auto helpers = std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)) - 1,
-                                               candidates.size() / 16);
-    std::vector<std::jthread> threads;  // joined on every way out of this block
-    try {
-      for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads only take longer.
-    }
-    work();
-  }
+    if (entry.facts) entry.facts->code_points = {};
+    found[i] = std::move(entry);
+  });
   catalog.entries.reserve(candidates.size());
   for (std::optional<CatalogEntry>& e : found) {
     if (e) catalog.entries.push_back(std::move(*e));
@@ -219,26 +204,16 @@ CatalogEntry catalog_entry(const fs::path& font, const FacePage& page, const fs:
   return entry_of({&font, page, jpg, false}, input_root, catalog_root);
 }
 
-Catalog collect_catalog(std::span<const fs::path> fonts, const fs::path& input_root,
-                        const fs::path& output_root, int jobs, const std::set<fs::path>& drawn) {
-  std::vector<Candidate> candidates;
-  candidates.reserve(fonts.size());
-  for (const fs::path& font : fonts) {
-    candidates.push_back({&font, std::nullopt, relative_output(font, input_root, output_root),
-                          drawn.count(font) > 0});
-  }
-  return collect(candidates, input_root, output_root, jobs);
-}
-
 Catalog collect_catalog(std::span<const RunPicture> pictures, const fs::path& input_root,
-                        const fs::path& output_root, int jobs, std::span<const RunPicture> drawn) {
+                        const fs::path& output_root, int jobs, std::span<const RunPicture> drawn,
+                        bool every_face) {
   // A font's pictures have suffixes of their own, so font and suffix name one picture.
   std::set<std::pair<fs::path, std::string>> drawn_set;
   for (const RunPicture& p : drawn) drawn_set.emplace(p.font, p.page.suffix);
   std::vector<Candidate> candidates;
   candidates.reserve(pictures.size());
   for (const RunPicture& p : pictures) {
-    candidates.push_back({&p.font, p.page,
+    candidates.push_back({&p.font, every_face ? std::optional<FacePage>(p.page) : std::nullopt,
                           page_output(relative_output(p.font, input_root, output_root), p.page),
                           drawn_set.count({p.font, p.page.suffix}) > 0});
   }

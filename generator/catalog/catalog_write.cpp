@@ -142,21 +142,11 @@ fs::path write_catalog(const Catalog& catalog, const fs::path& folder) {
   return all[std::size(all) - 1].target;
 }
 
-fs::path write_run_catalog(const std::vector<fs::path>& fonts, const std::vector<fs::path>& drawn,
-                           const fs::path& input_root, const fs::path& output_root, int jobs) {
-  const std::set<fs::path> drawn_set(drawn.begin(), drawn.end());
-  return write_catalog(collect_catalog(fonts, input_root, output_root, jobs, drawn_set),
+fs::path write_run_catalog(const std::vector<RunPicture>& pictures,
+                           const std::vector<RunPicture>& drawn, const fs::path& input_root,
+                           const fs::path& output_root, int jobs, bool every_face) {
+  return write_catalog(collect_catalog(pictures, input_root, output_root, jobs, drawn, every_face),
                        output_root);
 }
 
-fs::path write_faces_catalog(const std::vector<fs::path>& fonts,
-                             const std::vector<RunPicture>& drawn, const fs::path& input_root,
-                             const fs::path& output_root, int jobs) {
-  std::vector<RunPicture> pictures;
-  for (const fs::path& font : fonts) {
-    for (FacePage& page : font_pages(font)) pictures.push_back({font, std::move(page)});
-  }
-  return write_catalog(collect_catalog(pictures, input_root, output_root, jobs, drawn),
-                       output_root);
-}
 }  // namespace generate_font_previews

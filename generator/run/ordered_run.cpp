@@ -28,7 +28,7 @@ bool stop_requested(const RunOptions& options) {
   return options.stop_requested && options.stop_requested();
 }
 
-FontResult render_one(const PageRenderFn& render, const fs::path& font, const FacePage& page,
+FontResult render_one(const RenderFn& render, const fs::path& font, const FacePage& page,
                       const fs::path& out) {
   // Every failure of one page, whatever its kind, is that font's; the run goes on.
   try {
@@ -201,8 +201,7 @@ std::optional<FontResult> decide(const PlannedPage& p, bool force, SkipWhen skip
 
 BatchCounts run_one_by_one(const std::vector<fs::path>& fonts, const fs::path& input_root,
                            const fs::path& output_root, bool force, const RunOptions& options,
-                           const PagesFn& pages, const PageRenderFn& render,
-                           const PageReportFn& report) {
+                           const PagesFn& pages, const RenderFn& render, const ReportFn& report) {
   BatchCounts counts;
   PagePlan plan(fonts, input_root, output_root, pages);
   std::optional<PictureOwners> owners;
@@ -228,8 +227,8 @@ class ParallelRun {
  public:
   ParallelRun(const std::vector<fs::path>& fonts, const fs::path& input_root,
               const fs::path& output_root, bool force, const RunOptions& options,
-              std::size_t workers, const PagesFn& pages, const PageRenderFn& render,
-              const PageReportFn& report)
+              std::size_t workers, const PagesFn& pages, const RenderFn& render,
+              const ReportFn& report)
       : fonts_(fonts),
         force_(force),
         options_(options),
@@ -238,13 +237,9 @@ class ParallelRun {
         slots_(workers * 4),
         plan_(fonts, input_root, output_root, pages) {
     if (pages) owners_.emplace(fonts);
-    threads_.reserve(workers);
-    try {
-      for (std::size_t w = 0; w < workers; ++w) threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for still finish the run; none at all cannot.
-      if (threads_.empty()) throw;
-    }
+    // Fewer threads than asked for still finish the run; none at all cannot.
+    threads_.emplace(
+        workers, [this] { work(); }, PageThreads::at_least_one);
   }
 
   ~ParallelRun() {
@@ -255,7 +250,7 @@ class ParallelRun {
       queue_.clear();
     }
     work_ready_.notify_all();
-    for (PageThread& t : threads_) t.join();
+    threads_.reset();
   }
 
   BatchCounts run() {
@@ -323,7 +318,7 @@ class ParallelRun {
 
   void wait_for_a_free_worker() {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return unfinished_ < threads_.size(); });
+    done_.wait(lock, [&] { return unfinished_ < threads_->size(); });
   }
 
   void wait_done(std::size_t i) {
@@ -366,8 +361,8 @@ class ParallelRun {
   const std::vector<fs::path>& fonts_;
   const bool force_;
   const RunOptions& options_;
-  const PageRenderFn& render_;
-  const PageReportFn& report_;
+  const RenderFn& render_;
+  const ReportFn& report_;
 
   std::vector<Slot> slots_;
   std::mutex mutex_;
@@ -376,7 +371,7 @@ class ParallelRun {
   std::deque<std::size_t> queue_;
   std::size_t unfinished_ = 0;  // queued or being drawn
   bool closing_ = false;
-  std::vector<PageThread> threads_;
+  std::optional<PageThreads> threads_;
 
   // Owned by the reporting thread alone.
   PagePlan plan_;
@@ -389,10 +384,9 @@ class ParallelRun {
 
 }  // namespace
 
-BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                               const fs::path& output_root, bool force, const RunOptions& options,
-                               const PagesFn& pages, const PageRenderFn& render,
-                               const PageReportFn& report) {
+BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
+                         const fs::path& output_root, bool force, const RunOptions& options,
+                         const PagesFn& pages, const RenderFn& render, const ReportFn& report) {
   // Without pictures of faces a font is one page, so more workers than fonts would idle.
   std::size_t workers = static_cast<std::size_t>(std::max(options.jobs, 1));
   if (!pages) workers = std::min(workers, fonts.size());
@@ -401,16 +395,6 @@ BatchCounts run_pages_in_order(const std::vector<fs::path>& fonts, const fs::pat
   }
   ParallelRun run(fonts, input_root, output_root, force, options, workers, pages, render, report);
   return run.run();
-}
-
-BatchCounts run_in_order(const std::vector<fs::path>& fonts, const fs::path& input_root,
-                         const fs::path& output_root, bool force, const RunOptions& options,
-                         const RenderFn& render, const ReportFn& report) {
-  return run_pages_in_order(
-      fonts, input_root, output_root, force, options, nullptr,
-      [&](const fs::path& font, const FacePage&, const fs::path& out) { render(font, out); },
-      [&](std::size_t i, const fs::path& font, const FacePage&, const fs::path& out,
-          const FontResult& r) { report(i, font, out, r); });
 }
 
 int hardware_threads() {

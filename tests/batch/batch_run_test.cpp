@@ -58,7 +58,7 @@ std::map<std::string, std::string> tree(const fs::path& root) {
 // the "page", taking a little time that varies from font to font so that pages finish out of order.
 struct FakeRender {
   std::set<std::string> failing;
-  void operator()(const fs::path& font, const fs::path& out) const {
+  void operator()(const fs::path& font, const gfp::FacePage&, const fs::path& out) const {
     const std::string name = font.filename().string();
     // A broken font fails at once, before any folder is made; others take a while.
     if (failing.count(name)) throw gfp::PreviewError("cannot read " + name);
@@ -89,7 +89,8 @@ BatchResult batch(bool force, int jobs) {
   std::ofstream(out / "Z.JPG") << "old";
   const FakeRender render{{"Y.otf", "bad.ttf", "s.ttf", "f7.ttf", "f13.ttf"}};
   std::ostringstream o, e;
-  const gfp::BatchCounts c = gfp::run_batch(fonts, in, out, force, jobs, o, e, render);
+  const gfp::BatchCounts c =
+      gfp::run_batch(fonts, in, out, force, jobs, o, e, gfp::PagesFn(), render).counts;
   std::string details = e.str();
   const std::string root = t.path().string();
   for (std::size_t at; (at = details.find(root)) != std::string::npos;) {
@@ -199,13 +200,15 @@ TEST(run_batch, prints_each_line_as_soon_as_the_fonts_before_it_are_done) {
   WatchedStream out;
   std::ostringstream err;
   std::atomic<bool> seen_early = false;
-  const gfp::BatchCounts c = gfp::run_batch(fonts, t / "in", t / "out", false, 4, out, err,
-                                            [&](const fs::path& font, const fs::path&) {
-                                              // A slow page later in the list must not hold back
-                                              // the lines before it.
-                                              if (font.filename() == "f5.ttf")
-                                                seen_early = out.wait_for("[2/10] 完成 f1.ttf");
-                                            });
+  const gfp::BatchCounts c =
+      gfp::run_batch(fonts, t / "in", t / "out", false, 4, out, err, gfp::PagesFn(),
+                     [&](const fs::path& font, const gfp::FacePage&, const fs::path&) {
+                       // A slow page later in the list must not hold back
+                       // the lines before it.
+                       if (font.filename() == "f5.ttf")
+                         seen_early = out.wait_for("[2/10] 完成 f1.ttf");
+                     })
+          .counts;
   EXPECT_TRUE(seen_early);
   EXPECT_EQ(c.ok, 10u);
 }
@@ -217,8 +220,8 @@ TEST(run_batch, keeps_a_bounded_window_of_fonts_in_flight) {
   std::ostringstream out, err;
   std::atomic<int> started = 0;
   std::atomic<int> started_while_first_ran = -1;
-  gfp::run_batch(fonts, t.path(), t / "out", false, 2, out, err,
-                 [&](const fs::path& font, const fs::path&) {
+  gfp::run_batch(fonts, t.path(), t / "out", false, 2, out, err, gfp::PagesFn(),
+                 [&](const fs::path& font, const gfp::FacePage&, const fs::path&) {
                    ++started;
                    if (font.filename() == "f0.ttf") {
                      // Whatever the others do meanwhile, the run may not get far ahead.

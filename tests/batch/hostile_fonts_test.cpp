@@ -56,7 +56,7 @@ HostileRun run_hostile_batch(const test_support::TempFolder& dir, int jobs) {
   for (const auto& [name, size] : WOFF_CUT_TO) fonts.push_back(in / name);
 
   std::optional<test_tool::ScopedFifo> pipe;
-  const auto render = [&](const fs::path& font, const fs::path& out) {
+  const auto render = [&](const fs::path& font, const gfp::FacePage&, const fs::path& out) {
     const std::string name = font.filename().string();
     if (name == "pipe.ttf") {
       fs::remove(font);
@@ -68,7 +68,7 @@ HostileRun run_hostile_batch(const test_support::TempFolder& dir, int jobs) {
   };
   std::ostringstream out, err;
   const gfp::BatchCounts counts =
-      gfp::run_batch(fonts, in, dir / "out", false, jobs, out, err, render);
+      gfp::run_batch(fonts, in, dir / "out", false, jobs, out, err, gfp::PagesFn(), render).counts;
   return {out.str(), counts, pipe && pipe->made()};
 }
 

@@ -148,13 +148,56 @@ test("a name holding markup shows literally", async () => {
   assert.equal(await page.evaluate("document.scripts.length"), 3);
 });
 
-test("sorting by name orders each folder by its names", async () => {
+async function sortBy(value) {
+  await page.evaluate(`(() => { const s = document.getElementById('sort'); s.value = '${value}';
+    s.dispatchEvent(new Event('change')); })()`);
+}
+
+test("sorting by name orders the fonts by their names, across folders", async () => {
   await open("out");
-  await search("楷体");
-  assert.deepEqual(await names(), ["华文楷体", "方正楷体简体"]);  // by path: a-…, b-…
-  await page.evaluate(
-    "const s = document.getElementById('sort'); s.value = 'name'; s.dispatchEvent(new Event('change'))");
-  assert.deepEqual(await names(), ["方正楷体简体", "华文楷体"]);  // fāng before huá
+  const cases = [
+    ["楷体", "path", ["华文楷体", "方正楷体简体"], ["楷体"]],  // a-…, b-…
+    ["楷体", "name", ["方正楷体简体", "华文楷体"], []],  // fāng before huá
+    ["体", "path", ["华文楷体", "方正楷体简体", "方正黑体简体"], ["楷体", "黑体"]],  // 楷体/ before 黑体/
+    ["体", "name", ["方正黑体简体", "方正楷体简体", "华文楷体"], []],
+  ];
+  for (const [key, by, want, wantFolders] of cases) {
+    await sortBy(by);
+    await search(key);
+    assert.deepEqual(await names(), want, `${key} by ${by}`);
+    assert.deepEqual(await folders(), wantFolders, `${key} by ${by}`);
+  }
+});
+
+test("folders follow each other in the rows, or start their own when asked", async () => {
+  await open("out");
+  // The paths of each row of cards, and the folder labels with where their first cards stand.
+  const layout = () => page.evaluate(`({
+    rows: Array.from(document.querySelectorAll('.cards'), (row) =>
+      Array.from(row.querySelectorAll('.path'), (p) => p.textContent)),
+    labels: Array.from(document.querySelectorAll('.folder'), (label) => {
+      const left = label.getBoundingClientRect().left;
+      const first = Array.from(document.querySelectorAll('.card')).find((c) =>
+        Math.abs(c.getBoundingClientRect().left - left) < 1 &&
+        c.getBoundingClientRect().top > label.getBoundingClientRect().top &&
+        c.getBoundingClientRect().top - label.getBoundingClientRect().bottom < 40);
+      return label.firstChild.textContent + " " + (first ? first.querySelector('.path').textContent : "none");
+    }),
+  })`);
+  const cases = [
+    ["path", [["odd #?% name.ttf", "latin/cased.ttf", "latin/plain.ttf", "markup/tags.ttf", "楷体/a-stkaiti.ttf"],
+              ["楷体/b-fzkai.ttf", "黑体/fzhei.ttf"]],
+     ["（根目录） odd #?% name.ttf", "latin latin/cased.ttf", "markup markup/tags.ttf",
+      "楷体 楷体/a-stkaiti.ttf", "黑体 黑体/fzhei.ttf"]],
+    ["folders", [["odd #?% name.ttf"], ["latin/cased.ttf", "latin/plain.ttf"], ["markup/tags.ttf"],
+                 ["楷体/a-stkaiti.ttf", "楷体/b-fzkai.ttf"], ["黑体/fzhei.ttf"]],
+     ["（根目录） odd #?% name.ttf", "latin latin/cased.ttf", "markup markup/tags.ttf",
+      "楷体 楷体/a-stkaiti.ttf", "黑体 黑体/fzhei.ttf"]],
+  ];
+  for (const [by, rows, labels] of cases) {
+    await sortBy(by);
+    assert.deepEqual(await layout(), { rows, labels }, by);
+  }
 });
 
 test("only the rows in view are in the page, and scrolling brings the last ones", async () => {
@@ -215,6 +258,35 @@ async function writesText(text) {
   if (text) await page.type("#writes", text);
   await page.waitFor("!document.getElementById('writes-note').textContent.includes('正在载入')");
 }
+
+test("an input method's letters filter nothing; the committed text filters once", async () => {
+  await open("out");
+  await writesText("体");  // the character maps loaded, which lays the list out once more
+  await writesText("");
+  // Each time the list is laid out the count is written again.
+  await page.evaluate(`window.__layouts = 0;
+    new MutationObserver(() => window.__layouts++).observe(document.getElementById('count'),
+      { childList: true, characterData: true, subtree: true })`);
+  for (const box of ["#search", "#writes"]) {
+    await page.evaluate(`document.querySelector('${box}').focus()`);
+    for (const letters of ["h", "he", "hei", "heit", "heiti", "黑体"]) await page.compose(letters);
+    await page.evaluate("new Promise(requestAnimationFrame)");
+    assert.equal(await page.evaluate("window.__layouts"), 0, box);
+    assert.equal((await names()).length, 7, box);
+    await page.send("Input.insertText", { text: "黑体" });
+    await page.evaluate("new Promise(requestAnimationFrame)");
+    assert.equal(await page.evaluate("window.__layouts"), 1, box);
+    assert.deepEqual(await names(), box === "#search" ? ["方正黑体简体"] : [], box);
+    await page.press("Escape");
+    await page.evaluate("window.__layouts = 0");
+  }
+  // A composition given up leaves the text as it was: nothing to filter again.
+  await page.evaluate("document.getElementById('search').focus()");
+  await page.compose("kai");
+  await page.compose("");
+  await page.evaluate("new Promise(requestAnimationFrame)");
+  assert.equal(await page.evaluate("window.__layouts"), 0);
+});
 
 test("search reads Traditional as Simplified, full width as half, style words and versions", async () => {
   await open("facts");
@@ -282,7 +354,7 @@ test("a card shows the font's facts and coverage", async () => {
   assert.deepEqual(await page.evaluate("Array.from(document.querySelectorAll('.card .facts'), (e) => e.textContent)"),
                    ["常规 400 · 可变 wght 100–900，2 个实例 · 6253 个字形"]);
   await search("全字库");
-  assert.match(await page.evaluate("document.querySelector('.card .coverage').textContent"), /GB 2312 ✓/);
+  assert.match(await page.evaluate("document.querySelector('.card .coverage').textContent"), /GB\s2312\s✓/);
 });
 
 test("the text box shows only the fonts that can write every character typed", async () => {
@@ -291,16 +363,35 @@ test("the text box shows only the fonts that can write every character typed", a
   const before = await scripts();
   await search("示例");
   assert.equal(await scripts(), before);  // the maps are not loaded before the box is used
+  // Apart, after them, the fonts that lack one or two of the characters (but not all), each
+  // saying which, those that lack one first.
   const cases = [
-    ["体", ["cover/both.ttf", "cover/full.ttf", "cover/rare.ttf"]],
-    ["体 體", ["cover/both.ttf"]],  // white space is no character to write
-    ["\u{20000}", ["cover/rare.ttf"]],
-    ["啊齄", ["cover/full.ttf"]],  // the first and last of GB 2312's hanzi
-    ["é", []],
+    ["体", ["cover/both.ttf", "cover/full.ttf", "cover/rare.ttf"], []],
+    ["体 體", ["cover/both.ttf"], ["cover/full.ttf 缺 體", "cover/rare.ttf 缺 體"]],  // white space is no character
+    ["\u{20000}", ["cover/rare.ttf"], []],
+    ["啊齄", ["cover/full.ttf"], []],  // the others lack every character: not listed
+    ["体\u{20000}啊", [], ["cover/both.ttf 缺 \u{20000} 啊", "cover/full.ttf 缺 \u{20000}", "cover/rare.ttf 缺 啊"]],
+    ["体體\u{20000}啊", [], ["cover/both.ttf 缺 \u{20000} 啊", "cover/full.ttf 缺 體 \u{20000}",
+                            "cover/rare.ttf 缺 體 啊"]],
+    ["体體\u{20000}啊齄", [], ["cover/full.ttf 缺 體 \u{20000}"]],  // three lacking: not listed
+    ["é", [], []],
   ];
-  for (const [text, want] of cases) {
+  for (const [text, want, wantNear] of cases) {
     await writesText(text);
-    assert.deepEqual((await paths()).sort(), want, text);
+    const shown = await page.evaluate(`Array.from(document.querySelectorAll('.card'), (c) =>
+      [c.querySelector('.path').textContent, c.querySelector('.lacks') && c.querySelector('.lacks').textContent])`);
+    const full = shown.filter(([, lacks]) => !lacks).map(([path]) => path);
+    const near = shown.filter(([, lacks]) => lacks).map(([path, lacks]) => path + " " + lacks);
+    assert.deepEqual(full.sort(), want, text);
+    assert.deepEqual([...near].sort(), wantNear, text);
+    const lacked = near.map((n) => n.split(" ").length);
+    assert.deepEqual(lacked, [...lacked].sort(), text);  // those that lack one first
+    assert.equal(shown.length, full.length + near.length);
+    // The near ones come last, under their own heading; the count is of the fonts that can.
+    assert.deepEqual(shown.slice(full.length).every(([, lacks]) => lacks), true, text);
+    assert.equal(await page.evaluate("document.querySelectorAll('.folder.near').length"), near.length ? 1 : 0);
+    if (full.length || near.length) assert.match(await count(), new RegExp(`^匹配 ${full.length} 个`));
+    assert.equal(await page.evaluate("document.getElementById('empty').hidden"), shown.length > 0, text);
   }
   assert.equal(await scripts(), before + 1);
   await writesText("");
@@ -337,6 +428,17 @@ test("the filters agree with the installed fonts' own tables", { skip: INSTALLED
   await page.evaluate("document.getElementById('clear').click()");
   await choose("字符集", "完整 GB 2312 汉字（6763 字）");
   assert.deepEqual((await paths()).sort(), want("gb2312"));
+});
+
+test("a narrow card shows its Han coverage whole", { skip: INSTALLED.length < 4 }, async () => {
+  await open("installed");
+  const lines = await page.evaluate(`Array.from(document.querySelectorAll('.card .coverage'), (e) =>
+    [e.textContent.replace(/\u00a0/g, " "), e.scrollHeight <= e.clientHeight && e.scrollWidth <= e.clientWidth,
+     Math.round(e.closest('.card').getBoundingClientRect().width)])`);
+  const cjk = lines.find(([text]) => text.includes("GB 2312"));
+  assert.ok(cjk && cjk[2] <= 230, JSON.stringify(lines));
+  for (const set of ["GB 2312", "通用规范", "Big5", "JIS", "KS"]) assert.ok(cjk[0].includes(set), cjk[0]);
+  for (const [text, whole] of lines) assert.ok(whole, text);
 });
 
 test("a page never reads another catalogue's character maps", async () => {
@@ -419,6 +521,12 @@ test("every face's card: a named instance at its place, a later face in the firs
   await settled(3);
   // The browser loads only a collection's first font: the second face's card shows the text in
   // it, and says so; the first face's card says nothing.
+  // The mark shows over the typed text, not under it.
+  assert.equal(await page.evaluate(`(() => {
+    const r = ${pictureLink("pair#1.JPG")}.querySelector('.mark').getBoundingClientRect();
+    return document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2).className;
+  })()`), "mark");
+  await page.evaluate(`${pictureLink("pair#1.JPG")}.querySelector('.mark').style.visibility = 'hidden'`);
   const stand = await shotOf(pictureLink("pair#1.JPG"));
   assert.ok(same(await shotOf(pictureLink("triangle.JPG")), stand));
   assert.deepEqual(await page.evaluate(`[${pictureLink("pair#1.JPG")}, ${pictureLink("pair.JPG")}].map(
@@ -535,6 +643,30 @@ test("the large view lists the font's facts, copies its name and path, links its
   await search("");
 });
 
+test("on a 1000×640 screen: a short header, and the large view's buttons in view", async () => {
+  await open("facts");
+  await page.send("Emulation.setDeviceMetricsOverride", {
+    width: 1000, height: 640, deviceScaleFactor: 1, mobile: false,
+  });
+  try {
+    const header = await page.evaluate("document.querySelector('header').getBoundingClientRect().height");
+    assert.ok(header <= 640 * 0.2, `the header takes ${header} px`);
+    await search("variable");
+    await page.evaluate("document.querySelector('a.shot').click()");
+    // The focus on the view itself, not on a button that Enter would press.
+    assert.equal(await page.evaluate("document.activeElement.id"), "viewer");
+    assert.deepEqual(await page.evaluate(`["copy-name", "copy-path", "viewer-folder", "viewer-close"].filter(
+      (id) => document.getElementById(id).getBoundingClientRect().bottom > innerHeight)`), []);
+    await page.press("Escape");
+    assert.equal(await viewerOpen(), false);
+  } finally {
+    await page.send("Emulation.setDeviceMetricsOverride", {
+      width: page.width, height: page.height, deviceScaleFactor: 1, mobile: false,
+    });
+    await search("");
+  }
+});
+
 test("the whole page works by keyboard, with the focus in view", async () => {
   await open("out");
   await page.evaluate("document.getElementById('search').focus()");
@@ -548,10 +680,10 @@ test("the whole page works by keyboard, with the focus in view", async () => {
   assert.deepEqual(stops.slice(0, 5), ["sort", "sample", "sample-size", "writes", "字重"]);
   assert.equal(stops.at(-1), "card " + (await names())[0]);
   assert.notEqual(await page.evaluate("getComputedStyle(document.activeElement).outlineStyle"), "none");
-  // Arrows move among the cards: right to the next, down to the row below (another folder).
+  // Arrows move among the cards: right to the next, down to the row below, whatever its folder.
   const focused = () => page.evaluate("document.activeElement.closest('.card').querySelector('.path').textContent");
   const moves = [["ArrowRight", "latin/cased.ttf"], ["ArrowLeft", "odd #?% name.ttf"],
-                 ["ArrowDown", "latin/cased.ttf"], ["ArrowDown", "markup/tags.ttf"], ["ArrowUp", "latin/cased.ttf"]];
+                 ["ArrowDown", "楷体/b-fzkai.ttf"], ["ArrowRight", "黑体/fzhei.ttf"], ["ArrowUp", "latin/cased.ttf"]];
   for (const [key, want] of moves) {
     await page.press(key);
     assert.equal(await focused(), want, key);

@@ -155,6 +155,14 @@ export class Page {
     await this.send("Input.insertText", { text });
   }
 
+  // An input method's composition in the focused box, as it stands after a key: the text
+  // shown underlined, not yet committed (Input.insertText commits it).
+  async compose(text) {
+    await this.send("Input.imeSetComposition", {
+      text, selectionStart: text.length, selectionEnd: text.length,
+    });
+  }
+
   // Presses a key as a user would, down and up, with what the page and the browser's own focus
   // navigation read; Enter also types its character, which activates links and buttons.
   async press(key, modifiers = 0) {

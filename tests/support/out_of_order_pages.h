@@ -28,6 +28,12 @@ class OutOfOrderPages {
   OutOfOrderPages(bool out_of_order, std::function<bool(const std::filesystem::path&)> fails)
       : out_of_order_(out_of_order), fails_(std::move(fails)) {}
 
+  // As the run draws a picture; the picture's face plays no part.
+  void operator()(const std::filesystem::path& font, const generate_font_previews::FacePage&,
+                  const std::filesystem::path& out) {
+    (*this)(font, out);
+  }
+
   void operator()(const std::filesystem::path& font, const std::filesystem::path& out) {
     const std::optional<int> n = number_of(font);
     if (out_of_order_ && n && *n % 2 == 0) {

@@ -86,15 +86,24 @@
         : "字符表（" + COVERAGE_FILE + "）未能载入";
       return null;
     }
-    writesNote.textContent = typed.length + " 个字";
-    const answers = new Int8Array(coverage.starts.length - 1);  // 0 unknown, 1 yes, 2 no
+    // For each map: 0 not asked yet, 1 every character, 2 all but one or two, 3 fewer.
+    const answers = new Int8Array(coverage.starts.length - 1);
+    const lacks = new Map();  // map -> the one or two characters it lacks
+    // True for a font that has every character, the characters it lacks when they are one or
+    // two (and not all), false otherwise.
     return function (i) {
       const m = coverage.fonts[i];
       if (m < 0) return false;
       if (!answers[m]) {
-        answers[m] = typed.every(function (c) { return mapHas(m, c); }) ? 1 : 2;
+        const missing = [];
+        for (let k = 0; k < typed.length && missing.length < 3; k++) {
+          if (!mapHas(m, typed[k])) missing.push(typed[k]);
+        }
+        const near = missing.length <= 2 && missing.length < typed.length;
+        answers[m] = !missing.length ? 1 : near ? 2 : 3;
+        if (answers[m] === 2) lacks.set(m, String.fromCodePoint.apply(null, missing));
       }
-      return answers[m] === 1;
+      return answers[m] === 1 || (answers[m] === 2 && lacks.get(m));
     };
   }
 

@@ -22,10 +22,10 @@
   const writesNote = document.getElementById("writes-note");
   const filterBar = document.getElementById("filters");
 
-  const FOLDER_H = 40;
+  const LABEL_H = 32;  // the strip above a row of cards naming the folders that start in it
   const CARD_MIN_W = 220;
   const GAP = 12;
-  const TEXT_H = 140;
+  const TEXT_H = 157;  // the card's eight lines of text, two of them its coverage
   const PAD_X = 16;
   const OVERSCAN = 600;  // pixels drawn beyond each edge of the view
 

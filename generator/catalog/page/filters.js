@@ -67,8 +67,9 @@
   for (const filter of FILTERS) {
     const select = document.createElement("select");
     select.setAttribute("aria-label", filter.label);
-    select.title = filter.label;
-    for (const text of [filter.all].concat(filter.options)) {
+    select.title = filter.all;
+    // Unchosen, a filter shows only its name and count: the bar stays short on a low screen.
+    for (const text of [filter.label].concat(filter.options)) {
       const option = document.createElement("option");
       option.dataset.label = text;
       option.textContent = text;

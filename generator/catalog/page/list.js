@@ -4,10 +4,11 @@
   const groups = data.folders.map(function (folder) {
     return { folder: folder, key: folder.toLowerCase(), byPath: [] };
   });
+  let namesInOrder = null;  // every font by its name, across folders, once asked for
   const groupsInOrder = groups.slice().sort(function (a, b) { return byCodePoint(a.key, b.key); });
   function addFonts(from) {
     for (let i = from; i < fonts.length; i++) groups[fonts[i][FOLDER]].byPath.push(i);
-    for (const group of groups) group.byName = null;
+    namesInOrder = null;
     addMasks(from);
   }
   addFonts(0);
@@ -30,19 +31,22 @@
     });
   }
 
-  let collator = null;
-  function byName(group) {
-    if (!group.byName) {
-      collator = collator || new Intl.Collator("zh-CN", { numeric: true });
-      group.byName = group.byPath.slice().sort(function (a, b) {
+  // Every font by its name, across folders.
+  function byName() {
+    if (!namesInOrder) {
+      const collator = new Intl.Collator("zh-CN", { numeric: true });
+      namesInOrder = fonts.map(function (f, i) { return i; }).sort(function (a, b) {
         return collator.compare(fonts[a][NAME], fonts[b][NAME]) || a - b;
       });
     }
-    return group.byName;
+    return namesInOrder;
   }
 
-  // The rows of the list: a folder's title, then its fonts a row of cards at a time.
+  // The rows of the list: rows of cards, and above a row where a folder starts, a strip of
+  // labels naming the folders that start in it. Folders follow each other in the rows, so that
+  // a folder of one font fills no row of its own; sorted by "folders", each starts a row.
   let rows = [];
+  let lacking = new Map();  // font -> the characters of the text box it lacks, when it lacks some
   let order = [];  // the fonts shown, in the order they show
   let tops = new Float64Array(1);
   let columns = 1, cardW = CARD_MIN_W, cardH = 0;
@@ -67,28 +71,72 @@
     cardH = Math.round(cardW * 720 / 800) + TEXT_H;
     rows = [];
     order = [];
+    lacking = new Map();
+    const runs = [];  // a folder's fonts, or all of them by name: { folder, fonts }
+    const near = [];  // fonts that lack one or two characters of the text box's
+    // Whether font i shows among the matches, counting it for the filters' options; a font that
+    // lacks one or two of the text box's characters is kept aside in `near` instead.
+    function passes(i) {
+      if (terms.length && !matches(terms, i)) return false;
+      const lacks = writable ? writable(i) : true;
+      if (lacks === false) return false;
+      let failed = -1, failures = 0;
+      for (let k = 0; k < FILTERS.length && failures < 2; k++) {
+        if (chosen[k] >= 0 && !(FILTERS[k].masks[i] >> chosen[k] & 1)) failed = k, failures++;
+      }
+      if (lacks !== true) {
+        // Shown apart, and not counted among the matches.
+        if (failures === 0) near.push(i), lacking.set(i, lacks);
+        return false;
+      }
+      if (failures === 1) countOptions(failed, i);
+      if (failures > 0) return false;
+      for (let k = 0; k < FILTERS.length; k++) countOptions(k, i);
+      return true;
+    }
+    if (sort.value === "name") {
+      runs.push({ folder: null, fonts: byName().filter(passes) });
+    } else {
+      for (const group of groupsInOrder) {
+        runs.push({ folder: group.folder, fonts: group.byPath.filter(passes) });
+      }
+    }
+    near.sort(function (a, b) { return lacking.get(a).length - lacking.get(b).length; });
+    if (near.length) runs.push({ folder: undefined, near: true, fonts: near });  // under a heading
+    const ownRows = sort.value === "folders";
+    const lines = [];  // { labels, fonts }
     let matched = 0;
-    for (const group of groupsInOrder) {
-      const members = [];
-      for (const i of sort.value === "name" ? byName(group) : group.byPath) {
-        if (terms.length && !matches(terms, i)) continue;
-        if (writable && !writable(i)) continue;
-        let failed = -1, failures = 0;
-        for (let k = 0; k < FILTERS.length && failures < 2; k++) {
-          if (chosen[k] >= 0 && !(FILTERS[k].masks[i] >> chosen[k] & 1)) failed = k, failures++;
+    for (const run of runs) {
+      if (!run.fonts.length) continue;
+      if (run.near) matched = order.length;
+      let line = lines[lines.length - 1];
+      if (!line || line.fonts.length === columns || ownRows || run.near) {
+        lines.push(line = { labels: [], fonts: [] });
+      }
+      let label = null;
+      if (run.folder !== null) {
+        label = { folder: run.folder, near: run.near === true, size: run.fonts.length,
+                  at: line.fonts.length, span: ownRows || run.near ? columns : 0 };
+        line.labels.push(label);
+      }
+      for (const i of run.fonts) {
+        if (line.fonts.length === columns) {
+          lines.push(line = { labels: [], fonts: [] });
+          label = null;
         }
-        if (failures === 1) countOptions(failed, i);
-        if (failures > 0) continue;
-        for (let k = 0; k < FILTERS.length; k++) countOptions(k, i);
-        members.push(i);
+        line.fonts.push(i);
+        if (label && !ownRows && !run.near) label.span++;
+        order.push(i);
       }
-      if (!members.length) continue;
-      matched += members.length;
-      for (const i of members) order.push(i);
-      rows.push({ folder: group.folder, size: members.length });
-      for (let at = 0; at < members.length; at += columns) {
-        rows.push({ fonts: members.slice(at, at + columns) });
-      }
+    }
+    if (!near.length) matched = order.length;
+    for (const line of lines) {
+      if (line.labels.length) rows.push({ labels: line.labels });
+      rows.push({ fonts: line.fonts });
+    }
+    if (writable) {
+      writesNote.textContent = typedCharacters().length + " 个不同的字" +
+        (near.length ? "；另有 " + near.length + " 个字体只缺其中一两个字，列在最后" : "");
     }
     FILTERS.forEach(function (filter, k) {
       Array.from(filter.select.options).forEach(function (option, n) {
@@ -98,14 +146,14 @@
     });
     tops = new Float64Array(rows.length + 1);
     for (let r = 0; r < rows.length; r++) {
-      tops[r + 1] = tops[r] + (rows[r].folder !== undefined ? FOLDER_H : cardH + GAP);
+      tops[r + 1] = tops[r] + (rows[r].labels ? LABEL_H : cardH + GAP);
     }
     space.style.height = tops[rows.length] + "px";
     const narrowed = terms.length > 0 || writable !== null || chosen.some(function (c) { return c >= 0; });
     count.textContent = (narrowed ? "匹配 " + matched + " 个，共 " + data.total + " 个字体"
                                   : "共 " + data.total + " 个字体") + (complete ? "" : "（载入中…）");
     empty.textContent = narrowed ? "没有匹配的字体" : "没有字体";
-    empty.hidden = matched > 0;
+    empty.hidden = order.length > 0;  // the near ones, under their heading, say enough
     draw();
     if (viewerFont >= 0) fillViewer();  // its place in the list, and its neighbours, may change
   }
@@ -180,15 +228,19 @@
     return parts.join(" · ");
   }
 
+  // On a card, the Han and Hangul sets first: a narrow card has room for two lines.
+  const WIDE_SETS = ["gb2312", "general_standard", "big5", "jis_x_0208", "ks_x_1001"];
   function coverageText(f) {
     if (!f) return "\u00a0";
-    const parts = [];
+    const parts = [], later = [];
     data.sets.forEach(function (set, n) {
       const covered = f[COVERED + n] || 0;
       const name = (SET_NAMES[set[0]] || [set[0]])[0];
-      if (covered) parts.push(name + " " + (covered === set[1] ? "✓" : covered + "/" + set[1]));
+      // Each set's name and count held together, the line broken only between sets.
+      const part = (name + " " + (covered === set[1] ? "✓" : covered + "/" + set[1])).replace(/ /g, "\u00a0");
+      if (covered) (WIDE_SETS.includes(set[0]) ? parts : later).push(part);
     });
-    return parts.join(" · ") || "\u00a0";
+    return parts.concat(later).join("  ") || "\u00a0";
   }
 
   function card(i) {
@@ -212,6 +264,13 @@
     img.alt = plainText(f[NAME]);
     img.decoding = "async";
     link.appendChild(img);
+    if (lacking.has(i)) {
+      const lacks = document.createElement("span");
+      lacks.className = "lacks";
+      lacks.textContent = "缺 " + Array.from(lacking.get(i)).join(" ");
+      lacks.title = "这个字体没有这段文字里的 " + Array.from(lacking.get(i)).join("、");
+      link.appendChild(lacks);
+    }
     box.appendChild(link);
     cardShown(i, link);
     const lines = document.createElement("div");
@@ -230,16 +289,26 @@
   function row(r) {
     const data = rows[r];
     const el = document.createElement("div");
-    if (data.folder !== undefined) {
-      el.className = "folder";
-      el.dir = "ltr";
-      const title = document.createElement("span");
-      if (data.folder === "") title.textContent = "（根目录）"; else appendPath(title, data.folder);
-      el.appendChild(title);
-      el.title = plainText(data.folder);
-      const n = document.createElement("small");
-      n.textContent = data.size + " 个";
-      el.appendChild(n);
+    if (data.labels) {
+      el.className = "labels";
+      for (const label of data.labels) {
+        const div = document.createElement("div");
+        div.className = label.near ? "folder near" : "folder";
+        div.dir = "ltr";
+        div.style.left = PAD_X + label.at * (cardW + GAP) + "px";
+        div.style.width = label.span * (cardW + GAP) - GAP + "px";
+        const title = document.createElement("span");
+        if (label.near) title.textContent = "只缺一两个字的字体";
+        else if (label.folder === "") title.textContent = "（根目录）";
+        else appendPath(title, label.folder);
+        div.appendChild(title);
+        div.title = label.near ? "这些字体缺少这段文字的一两个字，卡片上写着缺哪些"
+                               : plainText(label.folder);
+        const n = document.createElement("small");
+        n.textContent = label.size + " 个";
+        div.appendChild(n);
+        el.appendChild(div);
+      }
     } else {
       el.className = "cards";
       for (const i of data.fonts) el.appendChild(card(i));
@@ -260,8 +329,10 @@
   // Rows that show the same are kept from one layout to the next (their pictures too).
   function rowKey(r) {
     const data = rows[r];
-    return data.folder !== undefined ? "f" + data.size + "/" + data.folder
-                                     : "c" + cardW + "/" + data.fonts.join(",");
+    return data.labels ? "l" + cardW + JSON.stringify(data.labels)
+                       : "c" + cardW + "/" + data.fonts.map(function (i) {
+                           return lacking.has(i) ? i + ":" + lacking.get(i) : i;
+                         }).join(",");
   }
 
   // Keeps only the rows near the view in the page.

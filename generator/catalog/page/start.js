@@ -5,17 +5,30 @@
     drawing = true;
     requestAnimationFrame(function () { drawing = false; draw(); });
   }, { passive: true });
-  search.addEventListener("input", function () { list.scrollTop = 0; layout(); });
-  writes.addEventListener("input", function () { list.scrollTop = 0; layout(); });
-  for (const box of [search, writes]) {
+  // While an input method composes (the letters "heiti" on their way to 黑体), the box holds
+  // text nobody meant to search for: the page waits for the committed text and acts on it once.
+  // Some browsers send the last input after the composition's end, so a text already acted on
+  // is not acted on again.
+  function whenTyped(box, changed) {
+    let composing = false, last = box.value;
+    function settle() {
+      if (composing || box.value === last) return;
+      last = box.value;
+      changed();
+    }
+    box.addEventListener("compositionstart", function () { composing = true; });
+    box.addEventListener("compositionend", function () { composing = false; settle(); });
+    box.addEventListener("input", function (e) { if (!e.isComposing) settle(); });
     box.addEventListener("keydown", function (e) {
-      if (e.key === "Escape" && box.value) { box.value = ""; layout(); }
+      if (e.key === "Escape" && !e.isComposing && !composing && box.value) {
+        box.value = "";
+        settle();
+      }
     });
   }
-  sampleBox.addEventListener("input", sampleChanged);
-  sampleBox.addEventListener("keydown", function (e) {
-    if (e.key === "Escape" && sampleBox.value) { sampleBox.value = ""; sampleChanged(); }
-  });
+  whenTyped(search, function () { list.scrollTop = 0; layout(); });
+  whenTyped(writes, function () { list.scrollTop = 0; layout(); });
+  whenTyped(sampleBox, sampleChanged);
   sampleSize.addEventListener("change", refreshSamples);
   list.addEventListener("click", function (e) {
     const link = e.target.closest("a.shot");

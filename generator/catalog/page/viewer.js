@@ -10,7 +10,11 @@
 
   function openViewer(i) {
     showInViewer(i);
-    if (!viewer.open) viewer.showModal();
+    if (viewer.open) return;
+    viewer.showModal();
+    // Not its first button ("‹ 上一个"), where Enter or Space would step away: the view itself,
+    // whose arrow keys step and whose Escape closes.
+    viewer.focus();
   }
   function showInViewer(i) {
     const was = viewerFont;

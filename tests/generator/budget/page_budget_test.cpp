@@ -148,11 +148,10 @@ TEST(page_budget, a_batch_counts_hostile_fonts_as_failures_and_draws_the_rest) {
   RunOptions three_jobs;
   three_jobs.jobs = 3;
   const BatchCounts counts = run_in_order(
-      iter_font_files(in), in, dir / "out", false, three_jobs,
-      [](const fs::path& font, const fs::path& jpg) { render_preview(font, jpg); },
-      [&](std::size_t, const fs::path& font, const fs::path&, const FontResult& r) {
-        results[font.filename().string()] = r;
-      });
+      iter_font_files(in), in, dir / "out", false, three_jobs, PagesFn(),
+      [](const fs::path& font, const FacePage&, const fs::path& jpg) { render_preview(font, jpg); },
+      [&](std::size_t, const fs::path& font, const FacePage&, const fs::path&,
+          const FontResult& r) { results[font.filename().string()] = r; });
   for (const Hostile& h : hostile_fonts()) {
     EXPECT_EQ(results[h.file].outcome, Outcome::failed) << h.file;
     EXPECT_THAT(results[h.file].message, HasSubstr(h.want));

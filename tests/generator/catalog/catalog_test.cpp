@@ -20,6 +20,13 @@ using ::testing::HasSubstr;
 
 namespace {
 
+// Each font's own picture, as a run without every face lists them.
+std::vector<gfp::RunPicture> own_pictures(const std::vector<fs::path>& fonts) {
+  std::vector<gfp::RunPicture> pictures;
+  for (const fs::path& font : fonts) pictures.push_back({font, gfp::FacePage{}});
+  return pictures;
+}
+
 std::size_t count_of(std::string_view text, std::string_view part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++n;
@@ -316,7 +323,7 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
 
   for (int jobs : {1, 4}) {
     SCOPED_TRACE(jobs);
-    const gfp::Catalog catalog = gfp::collect_catalog(fonts, in, out, jobs);
+    const gfp::Catalog catalog = gfp::collect_catalog(own_pictures(fonts), in, out, jobs);
     const std::vector<gfp::CatalogEntry>& got = catalog.entries;
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].name, "方正楷体");
@@ -413,7 +420,7 @@ TEST_F(CatalogTest, shows_an_unpaired_surrogate_in_a_name_as_a_replacement_chara
   picture_of(f);
   EXPECT_EQ(gfp::read_font_meta(f).display_name, "AB\U0001F600");
   const std::vector<gfp::CatalogEntry> got =
-      gfp::collect_catalog(std::vector{f}, in, out, 1).entries;
+      gfp::collect_catalog(own_pictures({f}), in, out, 1).entries;
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].name, "A\uFFFDB\uFFFD\U0001F600");
 }
@@ -529,7 +536,7 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
   for (const fs::path& f : fonts) picture_of(f);
   struct Case {
     const char* label;
-    std::set<fs::path> drawn;
+    std::vector<fs::path> drawn;
     std::vector<std::string> want;
   };
   const Case cases[] = {
@@ -545,7 +552,8 @@ TEST_F(CatalogTest, lists_only_the_font_a_shared_picture_shows) {
     c.want.pop_back();  // letter case does not tell file names apart: Y.JPG is y.JPG
 #endif
     std::vector<std::string> names;
-    for (const gfp::CatalogEntry& e : gfp::collect_catalog(fonts, in, out, 2, c.drawn).entries) {
+    for (const gfp::CatalogEntry& e :
+         gfp::collect_catalog(own_pictures(fonts), in, out, 2, own_pictures(c.drawn)).entries) {
       names.push_back(e.name);
     }
     EXPECT_EQ(names, c.want);
@@ -567,7 +575,7 @@ TEST_F(CatalogTest, lists_every_face_and_instance_with_its_own_names_and_facts) 
       write_bytes(gfp::page_output(gfp::relative_output(font, in, out), page), "jpg");
     }
   }
-  const gfp::Catalog catalog = gfp::collect_catalog(pictures, in, out, 1);
+  const gfp::Catalog catalog = gfp::collect_catalog(pictures, in, out, 1, {}, true);
   std::vector<std::string> listed;
   for (const nlohmann::json& e : nlohmann::json::parse(gfp::catalog_json(catalog.entries))) {
     listed.push_back(e["picture"].get<std::string>() + " " + e["name"].get<std::string>() + " " +

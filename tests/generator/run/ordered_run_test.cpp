@@ -55,8 +55,8 @@ Heard run_heard(const fs::path& root, int jobs) {
   test_support::OutOfOrderPages pages(
       jobs > 1, [](const fs::path& font) { return number_of(font) % 5 == 3; });
   heard.counts = run_in_order(
-      fonts, root / "in", root / "out", false, options, std::ref(pages),
-      [&](std::size_t i, const fs::path&, const fs::path&, const FontResult& r) {
+      fonts, root / "in", root / "out", false, options, PagesFn(), std::ref(pages),
+      [&](std::size_t i, const fs::path&, const FacePage&, const fs::path&, const FontResult& r) {
         if (std::this_thread::get_id() != caller) {
           heard.events.push_back("reported off the caller");
         }
@@ -133,8 +133,8 @@ TEST(run_in_order, starts_no_font_once_a_stop_is_seen_and_finishes_those_in_hand
       ++started;
     };
     const BatchCounts counts = run_in_order(
-        fonts, folder / "in", folder / "out", true, options,
-        [&](const fs::path& font, const fs::path&) {
+        fonts, folder / "in", folder / "out", true, options, PagesFn(),
+        [&](const fs::path& font, const FacePage&, const fs::path&) {
           ++renders_begun;
           ++drawing;
           // The stop comes while font 20 is drawn, with other pages in hand.
@@ -142,7 +142,7 @@ TEST(run_in_order, starts_no_font_once_a_stop_is_seen_and_finishes_those_in_hand
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
           --drawing;
         },
-        [&](std::size_t i, const fs::path&, const fs::path&, const FontResult&) {
+        [&](std::size_t i, const fs::path&, const FacePage&, const fs::path&, const FontResult&) {
           EXPECT_EQ(i, static_cast<std::size_t>(reported));
           ++reported;
         });
@@ -161,7 +161,7 @@ TEST(run_in_order, starts_no_font_once_a_stop_is_seen_and_finishes_those_in_hand
   }
 }
 
-TEST(run_pages_in_order, starts_and_stops_picture_by_picture) {
+TEST(run_in_order, starts_and_stops_picture_by_picture) {
   constexpr int N = 20;
   const PagesFn three_faces = [](const fs::path&) {
     return std::vector<FacePage>{{}, {1, 0, "#1"}, {2, 0, "#2"}};
@@ -178,7 +178,7 @@ TEST(run_pages_in_order, starts_and_stops_picture_by_picture) {
     options.started = [&](std::size_t i, const fs::path&, const fs::path& out) {
       started.push_back(std::to_string(i) + " " + out.filename().string());
     };
-    run_pages_in_order(
+    run_in_order(
         numbered_fonts(folder / "in", N), folder / "in", folder / "out", true, options, three_faces,
         [&](const fs::path& font, const FacePage& page, const fs::path&) {
           ++drawn;
@@ -211,12 +211,12 @@ TEST(run_in_order, draws_on_threads_below_normal_priority_only_when_asked) {
     options.jobs = 3;
     options.below_normal_priority = lowered;
     run_in_order(
-        fonts, folder / "in", folder / "out", true, options,
-        [&](const fs::path&, const fs::path&) {
+        fonts, folder / "in", folder / "out", true, options, PagesFn(),
+        [&](const fs::path&, const FacePage&, const fs::path&) {
           std::lock_guard lock(mutex);
           drops.insert(test_tool::thread_priority_drop());
         },
-        [](std::size_t, const fs::path&, const fs::path&, const FontResult&) {});
+        [](std::size_t, const fs::path&, const FacePage&, const fs::path&, const FontResult&) {});
     ASSERT_EQ(drops.size(), 1u);
     if (lowered) {
       EXPECT_GT(*drops.begin(), 0);
@@ -241,9 +241,9 @@ TEST(run_in_order, a_dangling_link_at_the_page_skips_only_when_any_entry_counts)
     options.skip_when = when;
     std::optional<Outcome> got;
     run_in_order(
-        {font}, folder / "in", folder / "out", false, options,
-        [](const fs::path&, const fs::path&) {},
-        [&](std::size_t, const fs::path&, const fs::path&, const FontResult& r) {
+        {font}, folder / "in", folder / "out", false, options, PagesFn(),
+        [](const fs::path&, const FacePage&, const fs::path&) {},
+        [&](std::size_t, const fs::path&, const FacePage&, const fs::path&, const FontResult& r) {
           got = r.outcome;
         });
     EXPECT_EQ(got, want);

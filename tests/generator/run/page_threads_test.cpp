@@ -18,13 +18,14 @@ TEST(run_in_order, draws_pages_on_page_threads) {
   gfp::RunOptions options;
   options.jobs = 2;
   const gfp::BatchCounts counts = gfp::run_in_order(
-      fonts, "in", "no-such-output-folder", true, options,
-      [&](const fs::path&, const fs::path&) {
+      fonts, "in", "no-such-output-folder", true, options, gfp::PagesFn(),
+      [&](const fs::path&, const gfp::FacePage&, const fs::path&) {
         const std::size_t stack = test_tool::this_thread_stack_bytes();
         const std::lock_guard lock(mutex);
         stacks.push_back(stack);
       },
-      [](std::size_t, const fs::path&, const fs::path&, const gfp::FontResult&) {});
+      [](std::size_t, const fs::path&, const gfp::FacePage&, const fs::path&,
+         const gfp::FontResult&) {});
   EXPECT_EQ(counts.ok, fonts.size());
   ASSERT_EQ(stacks.size(), fonts.size());
   for (std::size_t stack : stacks) EXPECT_GE(stack, gfp::PAGE_THREAD_STACK_BYTES);
