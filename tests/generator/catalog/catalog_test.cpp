@@ -378,7 +378,7 @@ TEST_F(CatalogTest, carries_every_name_the_chinese_name_its_pinyin_and_the_class
       font("ming.ttf", {windows_name(0x411, 4, u"IPA明朝"), windows_name(0x409, 4, u"IPAMincho")}),
   };
   for (const fs::path& f : fonts) picture_of(f);
-  const gfp::Catalog catalog = gfp::collect_catalog(fonts, in, out, 1);
+  const gfp::Catalog catalog = gfp::collect_catalog(own_pictures(fonts), in, out, 1);
   ASSERT_EQ(catalog.entries.size(), 2u);
   const nlohmann::json json = nlohmann::json::parse(gfp::catalog_json(catalog.entries));
   EXPECT_EQ(json[0]["name"], "LXGW WenKai Bold");
