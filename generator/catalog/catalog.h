@@ -48,6 +48,14 @@ struct CatalogEntry {
   // the entry is in a Catalog: the map is kept there once (character_map), its counts here.
   std::optional<FontFacts> facts;
   std::vector<CharsetCoverage> coverage;
+  // Every family, subfamily, full and typographic name of every language, each text once.
+  std::vector<std::string> names = {};
+  // The Chinese family name, only where the name shown has no Chinese character of its own.
+  std::optional<std::string> chinese_name = std::nullopt;
+  // The pinyin of the names written in hanzi, their distinct readings separated by spaces.
+  std::string pinyin = {};
+  // The style classes (style_class.h), absent where they cannot be told.
+  std::optional<std::string_view> cjk_style = std::nullopt, latin_style = std::nullopt;
   std::optional<std::uint32_t> character_map;  // its number in the catalogue's CharacterMaps
 };
 
@@ -95,6 +103,10 @@ std::string catalog_json(std::span<const CatalogEntry> entries);
 // The facts fields of one entry as index.json writes them, each preceded by a comma.
 std::string facts_json(const CatalogEntry& entry);
 
+// The names and style fields of one entry as index.json writes them, each preceded by a comma:
+// "names", "chinese_name", "pinyin", "cjk_style", "latin_style".
+std::string names_json(const CatalogEntry& entry);
+
 // The entries as the page reads them, smaller than catalog_json's form for a faster start, and
 // in two parts: the head, enough for the first screen, which the page shows while the browser
 // still reads the rest. head: {"total": N, "input": the catalogue's input_url, "folders": [...],
@@ -115,6 +127,10 @@ std::string facts_json(const CatalogEntry& entry);
 // catalogCoverage({"id": id, "bitmaps": ..., "maps": ..., "fonts": [map number or -1 for each
 // row, in row order]}) with CharacterMaps::encoded's two texts; its id, a hash of its content,
 // is the head's "coverage", so that a page never reads another catalogue's maps.
+// Beside the rows, each part has "names": a row for each of its font rows, in the same order,
+// [the font's other names (its names other than name and English name), Chinese name or 0,
+//  pinyin or 0, cjk_style or 0, latin_style or 0]; and the head has "style_words":
+// {class: [the words a collector types for it, lower case], ...}.
 struct CatalogPageData {
   std::string head, rest, coverage;
 };

@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "catalog/catalog.h"
+#include "facts/glyph_shapes.h"
+#include "facts/style_class.h"
 #include "fonts/font_discovery.h"
 #include "fonts/named_instances.h"
 #include "generate_font_previews.h"
 #include "names/font_meta.h"
 #include "names/legacy_codecs.h"
 #include "names/picture_names.h"
+#include "names/search_names.h"
 #include "platform/page_thread.h"
 #include "text/text_util.h"
 
@@ -55,6 +58,25 @@ struct Candidate {
   bool drawn;  // by this run
 };
 
+// The names a collector searches by, the Chinese name a card shows, and their pinyin.
+void name_the_entry(CatalogEntry& entry, std::span<const NameRecord> records) {
+  entry.names = searchable_names(records);
+  const bool name_has_han = !pinyin_of(entry.name).empty();
+  if (!name_has_han) entry.chinese_name = chinese_family_name(records);
+  std::vector<std::string> readings;
+  for (const std::string& name : entry.names) {
+    std::string reading = pinyin_of(name);
+    if (!reading.empty() &&
+        std::find(readings.begin(), readings.end(), reading) == readings.end()) {
+      readings.push_back(std::move(reading));
+    }
+  }
+  for (const std::string& reading : readings) {
+    if (!entry.pinyin.empty()) entry.pinyin += ' ';
+    entry.pinyin += reading;
+  }
+}
+
 CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
                       const fs::path& catalog_root) {
   const fs::path& font = *c.font;
@@ -80,6 +102,7 @@ CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
     std::optional<std::string> english = us_english_page_name(records, instance);
     if (english != meta.display_name) entry.english_name = std::move(english);
     entry.name = std::move(meta.display_name);
+    name_the_entry(entry, records);
     entry.version = std::move(meta.version_text);
     entry.outlines = std::move(meta.outlines);
     if (instance) {
@@ -92,6 +115,10 @@ CatalogEntry entry_of(const Candidate& c, const fs::path& input_root,
       entry.facts = font_facts_of(tt, records, font, page.face);
       if (instance) entry.facts = facts_at_instance(std::move(*entry.facts), *instance);
       entry.coverage = charset_coverage(entry.facts->code_points);
+      const StyleClasses classes = style_classes(
+          entry.names, *entry.facts, [&] { return measure_glyph_shapes(font, page.face); });
+      entry.cjk_style = classes.cjk;
+      entry.latin_style = classes.latin;
     } catch (const std::exception&) {
       // The names alone still find the font.
     }

@@ -25,9 +25,33 @@ std::string catalog_json(std::span<const CatalogEntry> entries) {
       append_field(out, "instance", e.instance);
     }
     out += facts_json(e);
+    out += names_json(e);
     out += '}';
   }
   out += "\n]\n";
+  return out;
+}
+
+std::string names_json(const CatalogEntry& e) {
+  std::string out = ",\"names\":";
+  append_list(out, e.names, append_json_string);
+  out += ",\"chinese_name\":";
+  if (e.chinese_name) {
+    append_json_string(out, *e.chinese_name);
+  } else {
+    out += "null";
+  }
+  out += ",\"pinyin\":";
+  append_json_string(out, e.pinyin);
+  for (const auto& [key, style] :
+       {std::pair{"cjk_style", e.cjk_style}, std::pair{"latin_style", e.latin_style}}) {
+    ((out += ",\"") += key) += "\":";
+    if (style) {
+      append_json_string(out, *style);
+    } else {
+      out += "null";
+    }
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.h"
 #include "catalog/json_text.h"
+#include "facts/style_class.h"
 #include "fonts/font_discovery.h"
 #include "text/text_util.h"
 
@@ -162,6 +163,56 @@ std::string page_row(const CatalogEntry& e, const FolderAndFile& place, TextNumb
   return row + ']';
 }
 
+// [other names, Chinese name or 0, pinyin or 0, cjk_style or 0, latin_style or 0]; see
+// CatalogPageData.
+std::string names_row(const CatalogEntry& e) {
+  std::string row = "[[";
+  bool first = true;
+  for (const std::string& name : e.names) {
+    if (name == e.name || (e.english_name && name == *e.english_name)) continue;
+    if (!first) row += ',';
+    first = false;
+    append_json_string(row, name);
+  }
+  row += "],";
+  const auto text_or_zero = [&row](std::optional<std::string_view> text) {
+    if (text && !text->empty()) {
+      append_json_string(row, *text);
+    } else {
+      row += '0';
+    }
+  };
+  text_or_zero(e.chinese_name);
+  row += ',';
+  text_or_zero(e.pinyin);
+  row += ',';
+  text_or_zero(e.cjk_style);
+  row += ',';
+  text_or_zero(e.latin_style);
+  return row + ']';
+}
+
+// {class: [words...], ...} for every class of style_class.h.
+std::string style_words_json() {
+  static constexpr std::string_view CLASSES[] = {"song",  "hei",         "kai",         "fangsong",
+                                                 "yuan",  "calligraphy", "handwriting", "display",
+                                                 "serif", "sans",        "mono",        "script"};
+  std::string out = "{";
+  for (std::string_view c : CLASSES) {
+    if (out.size() > 1) out += ',';
+    append_json_string(out, c);
+    out += ":[";
+    bool first = true;
+    for (std::string_view word : class_search_words(c)) {
+      if (!first) out += ',';
+      first = false;
+      append_json_string(out, word);
+    }
+    out += ']';
+  }
+  return out + '}';
+}
+
 // The character sets the coverage figures count, as [[id, size], ...].
 std::string sets_json() {
   std::string sets = "[";
@@ -184,12 +235,15 @@ CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts
   const std::vector<std::size_t> order = page_order(places);
 
   TextNumbers folders, texts;
-  std::string head_rows, rest_rows, font_maps;
+  std::string head_rows, rest_rows, head_names, rest_names, font_maps;
   for (std::size_t n = 0; n < order.size(); ++n) {
     const CatalogEntry& e = entries[order[n]];
     std::string& rows = n < head_fonts ? head_rows : rest_rows;
     rows += rows.empty() ? "\n" : ",\n";
     rows += page_row(e, places[order[n]], folders, texts, catalog.input_url);
+    std::string& names = n < head_fonts ? head_names : rest_names;
+    names += names.empty() ? "\n" : ",\n";
+    names += names_row(e);
     if (n) font_maps += ',';
     font_maps += e.character_map ? std::to_string(*e.character_map) : std::string("-1");
   }
@@ -201,9 +255,11 @@ CatalogPageData catalog_page_data(const Catalog& catalog, std::size_t head_fonts
   std::string input;
   append_json_string(input, catalog.input_url);
   return {"{\"total\":" + std::to_string(entries.size()) + ",\n\"input\":" + input +
-              ",\n\"folders\":" + folders.json() + ",\n\"texts\":" + texts.json() + ",\n\"sets\":" +
-              sets_json() + ",\n\"coverage\":\"" + id + "\",\n\"fonts\":[" + head_rows + "]}",
-          "{\"fonts\":[" + rest_rows + "]}",
+              ",\n\"folders\":" + folders.json() + ",\n\"texts\":" + texts.json() +
+              ",\n\"sets\":" + sets_json() + ",\n\"coverage\":\"" + id +
+              "\",\n\"style_words\":" + style_words_json() + ",\n\"fonts\":[" + head_rows +
+              "],\n\"names\":[" + head_names + "]}",
+          "{\"fonts\":[" + rest_rows + "],\n\"names\":[" + rest_names + "]}",
           std::string(CATALOG_COVERAGE_START) + "{\"id\":\"" + id + "\",\n" + coverage_data};
 }
 

@@ -14,6 +14,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "budget/page_budget.h"
+#include "facts/glyph_spacing.h"
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "names/legacy_codecs.h"
@@ -106,6 +107,8 @@ void read_style(const TableReader& table, FontFacts& facts) {
     // PANOSE: Latin text with a monospaced proportion, or hand-written and symbol faces
     // with monospaced spacing.
     const std::uint32_t family = u8_at(*os2, 32), spacing = u8_at(*os2, 35);
+    facts.panose_family = static_cast<int>(family);
+    facts.panose_serif_style = static_cast<int>(u8_at(*os2, 33));
     facts.monospace =
         (family == 2 && spacing == 9) || ((family == 3 || family == 5) && spacing == 3);
   } else if (const std::optional<Bytes> head = table(sfnt_tag("head"), 54)) {
@@ -113,6 +116,8 @@ void read_style(const TableReader& table, FontFacts& facts) {
   }
   if (const std::optional<Bytes> post = table(sfnt_tag("post"), 16)) {
     facts.monospace = facts.monospace || u32_at(*post, 12) != 0;
+    // A slanted face that forgot its style bits still says how far it leans.
+    facts.italic = facts.italic || u32_at(*post, 4) != 0;
   }
   if (const std::optional<Bytes> maxp = table(sfnt_tag("maxp"), 6)) {
     facts.glyph_count = static_cast<int>(u16_at(*maxp, 4));
@@ -175,9 +180,16 @@ class CodePointSet {
   void add(std::uint64_t first, std::uint64_t last, std::uint32_t glyph) {
     if (glyph == 0 || glyph >= glyph_count_) return;
     for (std::uint64_t c = first; c <= std::min<std::uint64_t>(last, CODE_SPACE - 1); ++c) {
-      bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
+      const std::uint64_t bit = std::uint64_t{1} << (c & 63);
+      if ((bits_[c >> 6] & bit) == 0 && is_spacing_probe(static_cast<char32_t>(c))) {
+        probes_.emplace_back(static_cast<char32_t>(c), glyph);
+      }
+      bits_[c >> 6] |= bit;
     }
   }
+
+  // The glyphs of the characters whose advances tell whether the font is monospaced.
+  const std::vector<std::pair<char32_t, std::uint32_t>>& probes() const { return probes_; }
 
   std::vector<char32_t> sorted() const {
     std::vector<char32_t> out;
@@ -194,6 +206,7 @@ class CodePointSet {
 
  private:
   std::uint32_t glyph_count_;
+  std::vector<std::pair<char32_t, std::uint32_t>> probes_;
   std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>(CODE_SPACE / 64);
 };
 
@@ -283,7 +296,12 @@ int cmap_rank(std::uint32_t platform, std::uint32_t encoding, std::uint32_t form
   return 0;
 }
 
-std::vector<char32_t> read_character_map(const TableReader& table, std::uint32_t glyph_count) {
+struct CharacterMap {
+  std::vector<char32_t> code_points;
+  std::vector<std::pair<char32_t, std::uint32_t>> probes;
+};
+
+CharacterMap read_character_map(const TableReader& table, std::uint32_t glyph_count) {
   const std::optional<Bytes> cmap = table(sfnt_tag("cmap"), PageBudget::MAX_TABLE_BYTES);
   if (!cmap) return {};
   const std::uint64_t subtables = u16_at(*cmap, 2);
@@ -318,7 +336,10 @@ std::vector<char32_t> read_character_map(const TableReader& table, std::uint32_t
       break;
   }
   std::vector<char32_t> points = set.sorted();
+  std::vector<std::pair<char32_t, std::uint32_t>> probes = set.probes();
   if (best_rank == 1) {
+    // Macintosh Roman agrees with ASCII, and has none of the other probes.
+    std::erase_if(probes, [](const auto& probe) { return probe.first >= 0x7F; });
     // Macintosh Roman codes stand for the characters of that code page.
     for (char32_t& c : points) {
       const std::optional<std::u32string> text =
@@ -328,7 +349,21 @@ std::vector<char32_t> read_character_map(const TableReader& table, std::uint32_t
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
   }
-  return points;
+  return {std::move(points), std::move(probes)};
+}
+
+// The glyphs' own advances overrule the flags wherever they can tell.
+void judge_spacing(const TableReader& table,
+                   std::span<const std::pair<char32_t, std::uint32_t>> probes, FontFacts& facts) {
+  const std::optional<Bytes> hhea = table(sfnt_tag("hhea"), 36);
+  if (!hhea) return;
+  const std::uint64_t needed = hmtx_bytes_needed(probes, *hhea);
+  if (needed == 0 || needed > PageBudget::MAX_TABLE_BYTES) return;
+  const std::optional<Bytes> hmtx = table(sfnt_tag("hmtx"), needed);
+  if (!hmtx) return;
+  if (const std::optional<bool> mono = monospaced_by_glyphs(probes, *hhea, *hmtx)) {
+    facts.monospace = *mono;
+  }
 }
 
 FontFacts facts_from(const TableReader& table, const TtFont& font,
@@ -338,7 +373,9 @@ FontFacts facts_from(const TableReader& table, const TtFont& font,
   read_style(table, facts);
   read_variations(table, name, facts);
   read_colour(table, font, facts);
-  facts.code_points = read_character_map(table, static_cast<std::uint32_t>(facts.glyph_count));
+  CharacterMap map = read_character_map(table, static_cast<std::uint32_t>(facts.glyph_count));
+  judge_spacing(table, map.probes, facts);
+  facts.code_points = std::move(map.code_points);
   return facts;
 }
 

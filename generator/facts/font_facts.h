@@ -25,8 +25,13 @@ struct VariationAxis {
 struct FontFacts {
   int weight_class = 400;  // OS/2 usWeightClass
   int width_class = 5;     // OS/2 usWidthClass
-  bool italic = false;     // OS/2 italic or oblique; head's italic bit where there is no OS/2
-  bool monospace = false;  // post isFixedPitch, or a PANOSE that says monospaced
+  // OS/2 italic or oblique (head's italic bit where there is no OS/2), or a post italicAngle.
+  bool italic = false;
+  // By the glyphs' advances (see glyph_spacing.h); where they cannot tell, post isFixedPitch or
+  // a PANOSE that says monospaced.
+  bool monospace = false;
+  int panose_family = 0;  // OS/2 PANOSE family kind: 2 Latin text, 3 hand-written, 4 decorative
+  int panose_serif_style = 0;          // its second digit: for Latin text, 11 to 13 are sans serif
   std::vector<VariationAxis> axes;     // empty unless the font is variable
   std::vector<std::string> instances;  // named instances' subfamily names
   std::vector<std::string>

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "generate_font_previews.h"
+#include "jpeg/exif_fields.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_recode.h"
 #include "jpeg/jpeg_trap.h"
@@ -66,7 +67,8 @@ void install_table(JHUFF_TBL* slot, const HuffmanTable& table) {
 // Returns the number of bytes written to dest->data, or 0 on failure (text in trap->text).
 std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* dest,
                        const RgbImage& image, JSAMPROW* rows, Coding coding,
-                       const HuffmanTable* symbol_tables, std::string_view xmp) {
+                       const HuffmanTable* symbol_tables, std::string_view xmp,
+                       std::string_view exif) {
   if (setjmp(trap->jump)) {
     jpeg_destroy_compress(info);
     return 0;
@@ -96,7 +98,13 @@ std::size_t encode_rgb(jpeg_compress_struct* info, JpegTrap* trap, GrowingDest* 
     info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;  // 4:4:4
   }
   jpeg_start_compress(info, TRUE);
-  // Right after the JFIF segment, where readers look for XMP.
+  // Right after the JFIF segment, where readers look for EXIF and XMP.
+  if (!exif.empty()) {
+    jpeg_write_m_header(info, JPEG_APP0 + 1,
+                        static_cast<unsigned>(EXIF_APP1_ID.size() + exif.size()));
+    for (char c : EXIF_APP1_ID) jpeg_write_m_byte(info, c);
+    for (char c : exif) jpeg_write_m_byte(info, c);
+  }
   if (!xmp.empty()) {
     jpeg_write_m_header(info, JPEG_APP0 + 1,
                         static_cast<unsigned>(XMP_APP1_ID.size() + xmp.size()));
@@ -126,7 +134,7 @@ struct KeptBlock {
 
 // The bytes libjpeg wrote, valid until this thread's next encoding.
 std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding coding,
-                                                   std::string_view xmp) {
+                                                   std::string_view xmp, std::string_view exif) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw PreviewError("cannot encode JPEG: empty or inconsistent picture");
@@ -152,7 +160,7 @@ std::span<const unsigned char> encode_with_libjpeg(const RgbImage& image, Coding
   jpeg_compress_struct info{};
   JpegTrap trap{};
   const std::size_t size =
-      encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables, xmp);
+      encode_rgb(&info, &trap, &dest, image, rows.data(), coding, symbol_tables, xmp, exif);
   block.data = dest.data;  // the block may have moved while libjpeg wrote
   block.capacity = dest.capacity;
   if (size == 0) throw PreviewError(std::string("cannot encode JPEG: ") + trap.text);
@@ -166,12 +174,12 @@ std::vector<unsigned char> as_vector(std::span<const unsigned char> bytes) {
 }  // namespace
 
 std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tables,
-                                       std::string_view xmp_packet) {
+                                       std::string_view xmp_packet, std::string_view exif_tiff) {
   switch (tables) {
     case HuffmanTables::libjpeg_optimize:
-      return as_vector(encode_with_libjpeg(image, Coding::optimize, xmp_packet));
+      return as_vector(encode_with_libjpeg(image, Coding::optimize, xmp_packet, exif_tiff));
     case HuffmanTables::standard:
-      return as_vector(encode_with_libjpeg(image, Coding::standard, xmp_packet));
+      return as_vector(encode_with_libjpeg(image, Coding::standard, xmp_packet, exif_tiff));
     case HuffmanTables::optimal:
       break;
   }
@@ -179,7 +187,8 @@ std::vector<unsigned char> encode_jpeg(const RgbImage& image, HuffmanTables tabl
   // would. Written with codes equal to the symbols, its scan reads back with no table
   // lookups; recoding those symbols with tables built from their counts gives the same file
   // as libjpeg's optimising pass at a fraction of the cost of its second pass.
-  return recode_with_optimal_tables(encode_with_libjpeg(image, Coding::symbol_codes, xmp_packet));
+  return recode_with_optimal_tables(
+      encode_with_libjpeg(image, Coding::symbol_codes, xmp_packet, exif_tiff));
 }
 
 }  // namespace generate_font_previews

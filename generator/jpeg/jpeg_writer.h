@@ -15,10 +15,12 @@ enum class HuffmanTables {
   standard,          // the JPEG standard's example tables (not what pages use)
 };
 
-// Encodes the picture, with the XMP packet in an APP1 segment after the JFIF one unless it is
-// empty; the bytes of optimal and libjpeg_optimize are identical.
+// Encodes the picture, with the EXIF fields (exif_fields.h) and then the XMP packet in APP1
+// segments after the JFIF one, each unless it is empty; the bytes of optimal and
+// libjpeg_optimize are identical.
 std::vector<unsigned char> encode_jpeg(const RgbImage& image,
                                        HuffmanTables tables = HuffmanTables::optimal,
-                                       std::string_view xmp_packet = {});
+                                       std::string_view xmp_packet = {},
+                                       std::string_view exif_tiff = {});
 
 }  // namespace generate_font_previews

@@ -15,17 +15,9 @@ constexpr std::size_t MAX_TEXT_BYTES = 10000;
 constexpr std::size_t MAX_KEYWORD_BYTES = 256;
 constexpr std::string_view ELLIPSIS = "…";
 
-// Control characters other than tab, line feed and carriage return, and the two
-// non-characters XML 1.0 excludes. C1 controls and DEL are legal XML 1.0 but not XML 1.1, and
-// no name needs them.
-bool unwritable(char32_t c) {
-  return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F) ||
-         c == 0xFFFE || c == 0xFFFF;
-}
-
 // The escaped form of one character.
 void append_escaped(std::string& out, std::optional<char32_t> c) {
-  if (!c || unwritable(*c)) return append_utf8(out, 0xFFFD);
+  if (!c || unwritable_in_metadata(*c)) return append_utf8(out, 0xFFFD);
   switch (*c) {
     case '&':
       out += "&amp;";
@@ -101,6 +93,12 @@ constexpr std::string_view SUBJECT_HEAD = "   <dc:subject>\n    <rdf:Bag>\n";
 constexpr std::string_view SUBJECT_TAIL = "    </rdf:Bag>\n   </dc:subject>\n";
 
 }  // namespace
+
+// C1 controls and DEL are legal XML 1.0 but not XML 1.1, and no name needs them.
+bool unwritable_in_metadata(char32_t c) noexcept {
+  return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F) ||
+         c == 0xFFFE || c == 0xFFFF;
+}
 
 std::string xml_text(std::string_view utf8) {
   return escaped_within(utf8, std::numeric_limits<std::size_t>::max());

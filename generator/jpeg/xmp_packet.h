@@ -17,6 +17,7 @@ struct PageMetadata {
   std::string title;                         // the name the page shows
   std::optional<std::string> english_title;  // the US English full name, where it differs
   std::string description;                   // version and outline kind
+  std::string version;                       // the version alone
   std::vector<std::string> keywords;         // in order, without repeats
   std::string font_path;                     // below the input folder, "/" between parts
   std::uint64_t font_size = 0;               // the font file's size in bytes
@@ -30,6 +31,11 @@ inline constexpr std::size_t MAX_XMP_PACKET = 0xFFFF - 2 - XMP_APP1_ID.size();
 
 // Where the properties without a standard home live: the font file's path and size.
 inline constexpr std::string_view VELMORA_XMP_NAMESPACE = "urn:velmora:xmp:font:1.0:";
+
+// Control characters other than tab, line feed and carriage return, and the non-characters
+// U+FFFE and U+FFFF: what the metadata replaces by U+FFFD, since XML cannot carry them and no
+// picture viewer shows them.
+bool unwritable_in_metadata(char32_t c) noexcept;
 
 // Text escaped for XML element content: "&", "<" and ">" as entities, tab, line feed and
 // carriage return as character references (so that no reader folds them), and each character

@@ -65,6 +65,7 @@ PageMetadata page_metadata(std::span<const NameRecord> records, const FontMeta& 
   std::optional<std::string> english_name = us_english_page_name(records, instance);
   if (english_name != meta.display_name) metadata.english_title = std::move(english_name);
   metadata.description = meta.version_text + ", " + meta.outlines;
+  metadata.version = meta.version_text;
 
   const std::vector<NameRecord> english = us_english_records(records);
   for (std::span<const NameRecord> in : {records, std::span<const NameRecord>(english)}) {

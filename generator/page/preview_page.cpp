@@ -14,6 +14,7 @@
 #include "fonts/file_write.h"
 #include "fonts/font_discovery.h"
 #include "fonts/ft_util.h"
+#include "jpeg/exif_fields.h"
 #include "jpeg/jpeg_writer.h"
 #include "names/font_meta.h"
 #include "page/page_metadata.h"
@@ -267,10 +268,11 @@ void write_jpeg_file(const std::vector<unsigned char>& jpeg,
 }
 
 void write_page(const RgbImage& page, const std::filesystem::path& output_path,
-                std::string_view xmp_packet) {
+                std::string_view xmp_packet, std::string_view exif_tiff) {
   // Encoding in memory fails only for want of memory, so doing it before the folder is made
   // changes no outcome.
-  std::vector<unsigned char> jpeg = encode_jpeg(page, HuffmanTables::optimal, xmp_packet);
+  std::vector<unsigned char> jpeg =
+      encode_jpeg(page, HuffmanTables::optimal, xmp_packet, exif_tiff);
   write_jpeg_file(jpeg, output_path);
   give_back_page_buffer(PageBuffer::jpeg_file, std::move(jpeg));
 }
@@ -279,7 +281,7 @@ void render_preview(const std::filesystem::path& font_path,
                     const std::filesystem::path& output_path, int index, int instance,
                     const std::filesystem::path& input_root) {
   FontMeta meta;
-  std::string xmp;
+  std::string xmp, exif;
   {
     // The naming records go before drawing: a hostile table can hold megabytes of them.
     FontNames names = read_font_names(font_path, index, instance, WithFacts::yes);
@@ -287,10 +289,11 @@ void render_preview(const std::filesystem::path& font_path,
                                           names.file_size, names.instance);
     add_keywords(metadata, design_keywords(names.design));
     xmp = xmp_packet(metadata);
+    exif = exif_tiff(metadata);
     meta = std::move(names.meta);
   }
   RgbImage page = draw_named_page(meta, font_path, index, instance);
-  write_page(page, output_path, xmp);
+  write_page(page, output_path, xmp, exif);
   give_back_page_buffer(PageBuffer::canvas, std::move(page.pixels));
 }
 

@@ -100,9 +100,9 @@ std::filesystem::path temporary_path(const std::filesystem::path& output_path);
 void write_jpeg_file(const std::vector<unsigned char>& jpeg,
                      const std::filesystem::path& output_path);
 
-// Encodes the page as JPEG, with the XMP packet unless it is empty, and writes it with
-// write_jpeg_file.
+// Encodes the page as JPEG, with the EXIF fields and the XMP packet, each unless it is empty,
+// and writes it with write_jpeg_file.
 void write_page(const RgbImage& page, const std::filesystem::path& output_path,
-                std::string_view xmp_packet = {});
+                std::string_view xmp_packet = {}, std::string_view exif_tiff = {});
 
 }  // namespace generate_font_previews

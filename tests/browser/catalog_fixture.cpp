@@ -12,9 +12,12 @@
 #include <ft2build.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <set>
+#include FT_ADVANCES_H
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include <string>
@@ -67,9 +70,10 @@ test_fonts::SfntTables font_named(std::u16string_view chinese, std::u16string_vi
   return test_fonts::dejavu_with_names(names);
 }
 
-// A character map of printable ASCII and the given characters, all drawn with one glyph.
+// A character map of printable ASCII and the given characters, all drawn with one glyph but
+// "~", whose wider glyph keeps the font proportional.
 void map_characters(test_fonts::SfntTables& font, std::vector<char32_t> extra) {
-  std::vector<test_fonts::CharRange> ranges = {{0x20, 0x7E, 3}};
+  std::vector<test_fonts::CharRange> ranges = {{0x20, 0x7D, 3}, {0x7E, 0x7E, 4}};
   std::sort(extra.begin(), extra.end());
   for (char32_t c : extra) {
     if (ranges.back().last + 1 == c) {
@@ -103,6 +107,9 @@ void write_facts(const fs::path& dir) {
   set_u16(code.tables.at("OS/2"), 62, 0x01);
   set_u16(code.tables.at("post"), 12, 0);
   set_u16(code.tables.at("post"), 14, 1);
+  // Monospaced by its glyphs too: every advance the same.
+  test_fonts::Bytes& hmtx = code.tables.at("hmtx");
+  for (std::size_t at = 0; at + 4 <= hmtx.size(); at += 4) set_u16(hmtx, at, 1233);
   write_font(dir / "style/code.ttf", code);
 
   // One weight axis from 100 to 900 and two named instances.
@@ -202,8 +209,20 @@ int write_truth(const std::vector<std::string>& fonts) {
     const bool panose_mono =
         os2 && ((os2->panose[0] == 2 && os2->panose[3] == 9) ||
                 ((os2->panose[0] == 3 || os2->panose[0] == 5) && os2->panose[3] == 3));
-    if (FT_IS_FIXED_WIDTH(face) || panose_mono) std::cout << "mono " << path << '\n';
     const bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+    // The glyphs decide where the font has all of ASCII's letters and digits.
+    std::set<FT_Fixed> advances;
+    int alphanumerics = 0;
+    for (FT_ULong c = 0x20; unicode && c < 0x7F; ++c) {
+      FT_Fixed advance = 0;
+      const FT_UInt glyph = FT_Get_Char_Index(face, c);
+      if (glyph == 0 || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) continue;
+      advances.insert(advance);
+      alphanumerics += std::isalnum(static_cast<int>(c)) != 0;
+    }
+    const bool mono =
+        alphanumerics == 62 ? advances.size() == 1 : FT_IS_FIXED_WIDTH(face) || panose_mono;
+    if (mono) std::cout << "mono " << path << '\n';
     if (unicode && std::all_of(gb2312.begin(), gb2312.end(),
                                [&](char32_t c) { return FT_Get_Char_Index(face, c) != 0; })) {
       std::cout << "gb2312 " << path << '\n';

@@ -358,6 +358,51 @@ TEST_F(CatalogTest, lists_fonts_with_pictures_in_list_order_with_their_names) {
   }
 }
 
+// Every name of every language is searchable; a card beside a Latin name gets the Chinese
+// family name; pinyin reads the hanzi names; the classes come from the names.
+TEST_F(CatalogTest, carries_every_name_the_chinese_name_its_pinyin_and_the_classes) {
+  const std::vector<fs::path> fonts = {
+      font("wenkai.ttf",
+           {windows_name(0x409, 1, u"LXGW WenKai"), windows_name(0x409, 4, u"LXGW WenKai Bold"),
+            windows_name(0x804, 1, u"霞鹜文楷"), windows_name(0x404, 1, u"霞鶩文楷"),
+            windows_name(0x411, 1, u"霞鶩文楷"), windows_name(0x409, 2, u"Bold")}),
+      font("ming.ttf", {windows_name(0x411, 4, u"IPA明朝"), windows_name(0x409, 4, u"IPAMincho")}),
+  };
+  for (const fs::path& f : fonts) picture_of(f);
+  const gfp::Catalog catalog = gfp::collect_catalog(own_pictures(fonts), in, out, 1);
+  ASSERT_EQ(catalog.entries.size(), 2u);
+  const nlohmann::json json = nlohmann::json::parse(gfp::catalog_json(catalog.entries));
+  EXPECT_EQ(json[0]["name"], "LXGW WenKai Bold");
+  EXPECT_EQ(json[0]["names"],
+            nlohmann::json({"LXGW WenKai", "LXGW WenKai Bold", "霞鹜文楷", "霞鶩文楷", "Bold"}));
+  EXPECT_EQ(json[0]["chinese_name"], "霞鹜文楷");
+  EXPECT_EQ(json[0]["pinyin"], "xiawuwenkai");
+  EXPECT_EQ(json[0]["cjk_style"], nullptr) << "DejaVu's glyphs have no hanzi";
+  EXPECT_EQ(json[0]["latin_style"], "script");  // a Kai face's Latin
+  EXPECT_EQ(json[1]["name"], "IPAMincho");
+  EXPECT_EQ(json[1]["chinese_name"], nullptr) << "a Japanese name is not Chinese";
+  EXPECT_EQ(json[1]["pinyin"], "mingchao");
+  EXPECT_EQ(json[1]["latin_style"], "serif");
+
+  const gfp::CatalogPageData data = gfp::catalog_page_data(catalog, 1);
+  const nlohmann::json head = nlohmann::json::parse(data.head);
+  const nlohmann::json rest = nlohmann::json::parse(data.rest);
+  ASSERT_EQ(head["names"].size(), head["fonts"].size());
+  ASSERT_EQ(rest["names"].size(), rest["fonts"].size());
+  // Rows go by folder and then list order: both fonts lie in the input folder itself.
+  EXPECT_EQ(head["names"][0],
+            nlohmann::json::parse(R"([["LXGW WenKai","霞鹜文楷","霞鶩文楷","Bold"],)"
+                                  R"("霞鹜文楷","xiawuwenkai",0,"script"])"));
+  EXPECT_EQ(rest["names"][0], nlohmann::json::parse(R"([["IPA明朝"],0,"mingchao",0,"serif"])"));
+  const nlohmann::json& song = head["style_words"]["song"];
+  for (const char* word : {"宋体", "宋體", "明朝", "songti"}) {
+    EXPECT_NE(std::find(song.begin(), song.end(), word), song.end()) << word;
+  }
+  EXPECT_NE(
+      std::find(head["style_words"]["hei"].begin(), head["style_words"]["hei"].end(), "heiti"),
+      head["style_words"]["hei"].end());
+}
+
 // The page drops an unpaired surrogate from the name it draws; the catalogue shows U+FFFD there.
 // Fonts whose entries finish in another order on every run, as threads make them, still give the
 // same files: the character maps are numbered in list order, not in finishing order.

@@ -3,15 +3,18 @@
 #include <ft2build.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_MULTIPLE_MASTERS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include "fonts/ft_util.h"
 #include "generate_font_previews.h"
 #include "sfnt_writer.h"
+#include "small_fonts.h"
 #include "test_support.h"
 #include "text/text_util.h"
 
@@ -135,6 +138,8 @@ TEST(read_font_facts, reads_style_from_os2_post_and_head) {
     set_u16(post, 14, c.fixed_pitch);
     set_u16(font.tables.at("head"), 44, c.head_italic ? 2 : 0);
     if (c.drop_os2) font.drop_table("OS/2");
+    // Without advances the glyphs cannot overrule the flags.
+    font.drop_table("hmtx");
     const gfp::FontFacts facts = facts_of(font);
     EXPECT_EQ(facts.weight_class, c.want_weight);
     EXPECT_EQ(facts.width_class, c.want_width);
@@ -144,6 +149,99 @@ TEST(read_font_facts, reads_style_from_os2_post_and_head) {
     EXPECT_EQ(facts.glyph_count, glyphs_of_dejavu());
     EXPECT_TRUE(facts.axes.empty());
     EXPECT_TRUE(facts.colour.empty());
+  }
+}
+
+TEST(read_font_facts, a_leaning_face_is_italic_whatever_its_style_bits_say) {
+  for (const std::int32_t angle : {-12 * 65536, 65536 / 2, 0}) {
+    SCOPED_TRACE(angle);
+    test_fonts::SfntTables font = dejavu();
+    set_u16(font.tables.at("OS/2"), 62, 0x40);
+    Bytes& post = font.tables.at("post");
+    set_u16(post, 4, static_cast<std::uint32_t>(angle) >> 16);
+    set_u16(post, 6, static_cast<std::uint32_t>(angle) & 0xFFFF);
+    EXPECT_EQ(facts_of(font).italic, angle != 0);
+  }
+}
+
+// The glyphs' advances decide against the flags: every printable ASCII character on one
+// advance, half-width forms on it too, full-width characters on it or twice it.
+TEST(read_font_facts, judges_monospace_by_the_glyphs_advances) {
+  using test_fonts::CharRange;
+  struct Case {
+    const char* label;
+    std::vector<CharRange> map;
+    std::vector<int> advances;  // of glyphs 1, 2, 3
+    int metrics;                // hhea's numberOfHMetrics; later glyphs share the last one
+    bool fixed_pitch_flag, want;
+  };
+  const std::vector<CharRange> ascii = {{0x20, 0x7E, 1}};
+  const Case cases[] = {
+      {"one advance, flags say proportional", ascii, {600, 600, 600}, 4, false, true},
+      {"flags say fixed, letters differ",
+       {{0x20, 0x60, 1}, {0x61, 0x7E, 2}},
+       {600, 500, 0},
+       4,
+       true,
+       false},
+      {"a single odd character", {{0x20, 0x7D, 1}, {0x7E, 0x7E, 2}}, {600, 601, 0}, 4, true, false},
+      {"half-width Latin, full-width hanzi and kana",
+       {{0x20, 0x7E, 1}, {0x3042, 0x3042, 2}, {0x4E00, 0x9FFF, 2}, {0xFF61, 0xFF9F, 1}},
+       {500, 1000, 0},
+       4,
+       false,
+       true},
+      {"full-width Latin like the hanzi",
+       {{0x20, 0x7E, 1}, {0x4E00, 0x9FFF, 2}},
+       {1000, 1000, 0},
+       4,
+       false,
+       true},
+      {"proportional hanzi",
+       {{0x20, 0x7E, 1}, {0x4E00, 0x4E2D, 2}, {0x4E2E, 0x9FFF, 3}},
+       {500, 1000, 900},
+       4,
+       true,
+       false},
+      {"a wide half-width form",
+       {{0x20, 0x7E, 1}, {0xFF61, 0xFF61, 3}, {0x4E00, 0x9FFF, 2}},
+       {500, 1000, 1000},
+       4,
+       true,
+       false},
+      {"glyphs past the metrics share the last advance",
+       {{0x20, 0x60, 1}, {0x61, 0x7E, 3}},
+       {600, 600, 9},
+       3,
+       false,
+       true},
+      {"too few letters to tell: the flag stands",
+       {{0x30, 0x39, 1}, {0x41, 0x41, 2}},
+       {600, 500, 0},
+       4,
+       true,
+       true},
+      {"too few letters to tell: no flag", {{0x30, 0x39, 1}}, {600, 600, 600}, 4, false, false},
+  };
+  const Bytes square = test_fonts::simple_glyph(
+      std::vector<test_fonts::Point>{{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<Bytes> glyphs = {Bytes{}, square, square, square};
+    test_fonts::SfntTables font = test_fonts::truetype_font(glyphs, c.map);
+    Bytes hmtx;
+    for (int g = 0; g < c.metrics; ++g) {
+      put_u16(hmtx, g == 0 ? 500 : static_cast<std::uint32_t>(c.advances[g - 1]));
+      put_u16(hmtx, 0);
+    }
+    for (int g = c.metrics; g < 4; ++g) put_u16(hmtx, 0);
+    font.set_table("hmtx", hmtx);
+    set_u16(font.tables.at("hhea"), 34, static_cast<std::uint32_t>(c.metrics));
+    Bytes& os2 = font.tables.at("OS/2");
+    os2[32] = 2;
+    os2[35] = 3;
+    set_u16(font.tables.at("post"), 14, c.fixed_pitch_flag);
+    EXPECT_EQ(facts_of(font).monospace, c.want);
   }
 }
 
@@ -379,19 +477,27 @@ TEST(read_font_facts, agree_with_freetype_on_every_installed_face) {
       const gfp::FontFacts facts = gfp::read_font_facts(entry.path(), index);
       EXPECT_EQ(facts.face_count, face->num_faces);
       EXPECT_EQ(facts.glyph_count, face->num_glyphs);
-      EXPECT_EQ(facts.italic, (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0);
+      const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+      EXPECT_EQ(facts.italic, (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0 ||
+                                  (post && post->italicAngle != 0));
       if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
         EXPECT_EQ(facts.weight_class, os2->usWeightClass);
         EXPECT_EQ(facts.width_class, os2->usWidthClass);
-        if (!FT_IS_FIXED_WIDTH(face)) {
-          const bool says_mono =
-              (os2->panose[0] == 2 && os2->panose[3] == 9) ||
-              ((os2->panose[0] == 3 || os2->panose[0] == 5) && os2->panose[3] == 3);
-          EXPECT_EQ(facts.monospace, says_mono);
+      }
+      // FreeType's own advances of printable ASCII: any two that differ rule monospace out.
+      std::vector<FT_Fixed> advances;
+      if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+        for (FT_ULong c = 0x20; c < 0x7F; ++c) {
+          FT_Fixed advance = 0;
+          const FT_UInt glyph = FT_Get_Char_Index(face, c);
+          if (glyph != 0 && FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) {
+            advances.push_back(advance);
+          }
         }
       }
-      if (FT_IS_FIXED_WIDTH(face)) {
-        EXPECT_TRUE(facts.monospace);
+      if (advances.size() == 95 && std::adjacent_find(advances.begin(), advances.end(),
+                                                      std::not_equal_to<>()) != advances.end()) {
+        EXPECT_FALSE(facts.monospace);
       }
       monospace += facts.monospace;
       std::vector<char32_t> mapped;

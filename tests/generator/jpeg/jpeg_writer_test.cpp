@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "generate_font_previews.h"
+#include "jpeg/exif_fields.h"
 #include "jpeg/jpeg_huffman.h"
 #include "jpeg/jpeg_recode.h"
 #include "jpeg/thumbnail.h"
@@ -312,6 +313,30 @@ TEST(encode_jpeg, metadata_is_one_segment_after_jfif_and_changes_nothing_else) {
   }
   EXPECT_THROW(gfp::encode_jpeg(sp::noise(8, 8, 1), HuffmanTables::optimal, most + 'x'),
                gfp::PreviewError);
+}
+
+TEST(encode_jpeg, exif_goes_before_xmp_and_changes_nothing_else) {
+  const RgbImage image = sp::noise(37, 21, 4);
+  const std::string xmp = "<?xpacket begin=\"\"?>x<?xpacket end=\"w\"?>";
+  const std::string exif("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
+  const std::vector<unsigned char> jpg = gfp::encode_jpeg(image, HuffmanTables::optimal, xmp, exif);
+  EXPECT_TRUE(jpg == gfp::encode_jpeg(image, HuffmanTables::libjpeg_optimize, xmp, exif));
+  std::size_t at = 4 + (jpg[4] << 8 | jpg[5]);  // past SOI and JFIF
+  std::vector<std::string> payloads;
+  for (int segment = 0; segment < 2; ++segment) {
+    ASSERT_EQ(jpg[at], 0xFF);
+    ASSERT_EQ(jpg[at + 1], 0xE1);
+    const std::size_t length = jpg[at + 2] << 8 | jpg[at + 3];
+    payloads.emplace_back(jpg.begin() + static_cast<long>(at + 4),
+                          jpg.begin() + static_cast<long>(at + 2 + length));
+    at += 2 + length;
+  }
+  EXPECT_EQ(payloads[0], std::string(gfp::EXIF_APP1_ID) + exif);
+  EXPECT_EQ(payloads[1], std::string(gfp::XMP_APP1_ID) + xmp);
+  const std::vector<unsigned char> plain = gfp::encode_jpeg(image);
+  std::vector<unsigned char> stripped(jpg.begin(), jpg.begin() + 4 + (jpg[4] << 8 | jpg[5]));
+  stripped.insert(stripped.end(), jpg.begin() + static_cast<long>(at), jpg.end());
+  EXPECT_TRUE(stripped == plain);
 }
 
 TEST(encode_jpeg, empty_picture_fails_with_a_message) {

@@ -21,9 +21,10 @@ using ::testing::ElementsAreArray;
 
 constexpr std::uint16_t ZH = 0x0804, EN = 0x0409;
 
-// exiftool's reading of the XMP of every picture under dir, by file name.
+// exiftool's reading of the XMP and IFD0's EXIF fields of every picture under dir, by file name.
 std::map<std::string, nlohmann::json> exiftool_xmp(const fs::path& dir) {
-  const std::string command = "exiftool -q -j -G1 -XMP:all -r '" + dir.string() + "' 2>&1";
+  const std::string command =
+      "exiftool -q -j -G1 -XMP:all -IFD0:all -r '" + dir.string() + "' 2>&1";
   std::string out;
   if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -131,6 +132,14 @@ TEST(render_preview, exiftool_reads_the_name_on_the_page_as_title) {
               fs::file_size(dir / "in" / c.file));
     EXPECT_EQ(xmp.value("XMP-dc:Description", "(none)"),
               metas[c.file].version_text + ", " + metas[c.file].outlines);
+    // The fields the Windows file manager reads as Title, Subject, Comments and Tags.
+    EXPECT_EQ(xmp.value("IFD0:XPTitle", "(none)"), c.title);
+    EXPECT_EQ(xmp.value("IFD0:XPSubject", "(none)"), metas[c.file].version_text);
+    EXPECT_EQ(xmp.value("IFD0:XPComment", "(none)"),
+              metas[c.file].version_text + ", " + metas[c.file].outlines);
+    std::string tags;
+    for (const std::string& k : c.keywords) tags += (tags.empty() ? "" : ";") + k;
+    EXPECT_EQ(xmp.value("IFD0:XPKeywords", "(none)"), tags);
   }
 }
 
