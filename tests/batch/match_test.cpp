@@ -82,7 +82,8 @@ TEST(BatchMatch, PrintsTheBestFirstThenHowManyWereCompared) {
     ASSERT_TRUE(std::regex_match(lines[i], m, row)) << lines[i];
     EXPECT_EQ(m[1], std::to_string(i + 1));
   }
-  EXPECT_THAT(lines[0], HasSubstr("\tsub/f2.ttf\t"));
+  // The path is written as the system writes paths, as in every other message.
+  EXPECT_THAT(lines[0], HasSubstr("\t" + (fs::path("sub") / "f2.ttf").string() + "\t"));
   EXPECT_THAT(lines[4], HasSubstr("4"));
   // Nothing is written: the folder holds what it held.
   std::size_t files = 0;
