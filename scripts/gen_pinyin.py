@@ -17,6 +17,18 @@ UCD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode")
 OUT = pathlib.Path("generator/names/pinyin_table.inc")
 
 
+
+def wrapped(items):
+    """The items as initialiser rows of at most 100 characters, indented by three spaces."""
+    rows, row = [], "   "
+    for item in items:
+        if len(row) + len(item) > 100:
+            rows.append(row)
+            row = "   "
+        row += item
+    rows.append(row)
+    return rows
+
 def toneless(reading):
     # ü carries its tone mark on top (ǚ), so the diaeresis is told apart after decomposing.
     decomposed = unicodedata.normalize("NFD", reading.lower()).replace("u\u0308", "v")
@@ -53,24 +65,10 @@ def main():
         "// (code point, syllable index) pairs sorted by code point.",
         "constexpr std::string_view PINYIN_SYLLABLES[] = {",
     ]
-    row = "   "
-    for s in syllables:
-        item = f' "{s}",'
-        if len(row) + len(item) > 100:
-            lines.append(row)
-            row = "   "
-        row += item
-    lines.append(row)
+    lines += wrapped(f' "{s}",' for s in syllables)
     lines.append("};")
     lines.append("constexpr PinyinReading PINYIN_READINGS[] = {")
-    row = "   "
-    for code in sorted(table):
-        item = f" {{0x{code:X}, {index[table[code]]}}},"
-        if len(row) + len(item) > 100:
-            lines.append(row)
-            row = "   "
-        row += item
-    lines.append(row)
+    lines += wrapped(f" {{0x{code:X}, {index[table[code]]}}}," for code in sorted(table))
     lines.append("};")
     OUT.write_text("\n".join(lines) + "\n", encoding="utf-8")
 
